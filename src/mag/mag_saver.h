@@ -1,0 +1,10 @@
+// MAG save through an external saver program.
+#pragma once
+
+#include "cli/settings.h"
+#include "load/load_state.h"
+
+#include <string>
+
+// Runs the saver on the area of the last picture, waits for it, then deletes rgb_path.
+void run_mag_saver(const Settings& settings, const LoadState& state, const std::string& path);

@@ -1,0 +1,33 @@
+// The console: texts to standard output, escape sequences to standard error, keys in.
+//
+// Texts are code page 932 bytes. On a pipe or a file they are written as they are;
+// on a terminal they are shown as UTF-8. Keys come from standard input: a terminal is
+// switched to single keys without echo while a picture run lasts; any other input is
+// a script of keys, read in order.
+#pragma once
+
+#include <cstddef>
+
+// Writes code page 932 bytes to standard output.
+void console_write(const char* text, size_t length);
+// Writes a zero-terminated text.
+void console_print(const char* text);
+// Writes a text as a line: a newline follows it.
+void console_print_line(const char* text);
+// Writes a printf-style formatted text.
+void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// "\x1b[>1h\x1b[>5h" to standard error: function-key line and cursor hidden.
+void console_hide_function_keys();
+// "\x1b[>1l\x1b[>5l" to standard error: both shown again.
+void console_show_function_keys();
+
+// From here to the end of the program a terminal on standard input delivers single keys,
+// without echo, Ctrl+C as code 3; the terminal is restored on every way out.
+void console_begin_keys();
+// No key is left waiting.
+void console_flush_keys();
+// Discards typed-ahead keys, waits for one key and returns its code (Ctrl+C gives 3).
+int console_flush_and_wait_key();
+// Returns a waiting key's code without waiting, 0 when none is waiting.
+int console_poll_key();

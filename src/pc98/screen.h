@@ -1,0 +1,70 @@
+// Virtual PC-9801 screen: graphics planes, palette registers and display state.
+//
+// The screen is one record mapped from a shared device file (see device_file.h), so
+// that it outlives the program as the real screen does. Each plane is stored with
+// 65,536 bytes: every 16-bit plane offset lands inside its own plane. Offsets
+// 0..31,999 are the visible 640 x 400 picture; 32,000..65,535 are off-screen memory
+// that keeps what is written there and is never shown.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int kPlaneCount = 4;
+inline constexpr int kPlaneVisibleBytes = 32000;  // 80 bytes x 400 lines
+inline constexpr int kPlaneStorageBytes = 65536;
+inline constexpr int kLineBytes = 80;
+
+inline constexpr char kScreenMagic[8] = {'P', 'C', '9', '8', 'S', 'C', 'R', 'N'};
+inline constexpr uint32_t kScreenVersion = 1;
+
+struct ScreenDevice {
+    char magic[8];          // kScreenMagic
+    uint32_t version;       // kScreenVersion
+    uint32_t size;          // sizeof(ScreenDevice)
+    uint8_t hires;          // machine kind: 0 normal, 1 high-resolution
+    uint8_t analog_mode;    // 1 after analog_mode_on (16-colour analog palette)
+    uint8_t mode_640x400;   // 1 after graphics_set_640x400
+    uint8_t graphics_on;    // 1 after graphics_display_on
+    uint8_t text_hidden;    // 1 after text_screen_off, 0 after text_screen_on
+    uint8_t grcg_mode;      // graphic charger mode register (port 7Ch)
+    uint8_t grcg_tile[4];   // charger tile registers of planes 0..3 (port 7Eh)
+    uint8_t grcg_tile_next; // which tile the next tile write sets
+    uint8_t reserved0[3];
+    uint8_t palette[16][3]; // raw bytes last written: red, green, blue
+    uint8_t reserved1[16];
+    uint8_t planes[kPlaneCount][kPlaneStorageBytes];
+};
+
+// Sets the power-on state: header filled in, everything else zero.
+void screen_power_on(ScreenDevice& s);
+
+// Stores a byte at a plane's offset; shown at once. The charger is off whenever
+// pictures are drawn, so this is the plain CPU store.
+inline void plane_write_byte(ScreenDevice& s, int16_t plane, uint16_t offset, uint8_t byte) {
+    s.planes[plane & 3][offset] = byte;
+}
+// Loads the byte at a plane's offset.
+inline uint8_t plane_read_byte(const ScreenDevice& s, int16_t plane, uint16_t offset) {
+    return s.planes[plane & 3][offset];
+}
+// A 16-bit CPU store at a plane's offset: two bytes, each through the graphic charger when it is on.
+void plane_write_word(ScreenDevice& s, int16_t plane, uint16_t offset, uint16_t word);
+
+// Sets palette entry n (0..15) to the raw red, green, blue bytes; effective at once.
+void palette_set_entry(ScreenDevice& s, int n, uint8_t red, uint8_t green, uint8_t blue);
+// True on a high-resolution machine, which cannot show this screen mode.
+bool is_hires_machine(const ScreenDevice& s);
+// Switches to the 16-colour analog palette.
+void analog_mode_on(ScreenDevice& s);
+// Shows all 400 lines in colour.
+void graphics_set_640x400(ScreenDevice& s);
+// Switches the graphics display on.
+void graphics_display_on(ScreenDevice& s);
+// Hides the text screen.
+void text_screen_off(ScreenDevice& s);
+// Shows the text screen again.
+void text_screen_on(ScreenDevice& s);
+// Writes the charger's mode register (0 = off); the next four tile writes set planes 0..3.
+void grcg_set_mode(ScreenDevice& s, uint8_t mode);
+// Writes the next tile register in turn.
+void grcg_set_tile(ScreenDevice& s, uint8_t tile);

@@ -1,0 +1,10 @@
+// Vertical sync of the 400-line display, 56.42 Hz, paced by the host's monotonic clock.
+#pragma once
+
+// Returns once the display is in its vertical blanking interval (each interval counts once).
+void wait_vsync();
+
+// Test seam: the wait that wait_vsync runs; tests put a recorder here.
+extern void (*vsync_waiter)();
+// The real wait, paced by the monotonic clock.
+void vsync_wait_realtime();
