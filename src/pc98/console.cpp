@@ -1,0 +1,189 @@
+// The console on a Linux host: code page 932 texts, the cursor sequences and single keys.
+#include "pc98/console.h"
+
+#include <iconv.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int break_signals[] = {SIGTERM, SIGHUP, SIGQUIT};
+constexpr char cursor_show[] = "\x1b[?25h";
+
+termios saved_termios;                      // the terminal as it was before the picture run
+volatile sig_atomic_t termios_saved = 0;    // set once saved_termios holds it
+volatile sig_atomic_t cursor_hidden = 0;    // the host cursor is hidden on a terminal
+
+// Converts code page 932 bytes to UTF-8; false when they are not valid code page 932.
+bool to_utf8(const char* text, size_t length, std::string& out) {
+    static iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    out.resize(length * 3 + 8);  // one CP932 byte becomes at most three UTF-8 bytes
+    char* in = const_cast<char*>(text);
+    size_t in_left = length;
+    char* dst = out.data();
+    size_t out_left = out.size();
+    if (iconv(cd, &in, &in_left, &dst, &out_left) == static_cast<size_t>(-1)) return false;
+    if (iconv(cd, nullptr, nullptr, &dst, &out_left) == static_cast<size_t>(-1)) return false;
+    out.resize(out.size() - out_left);
+    return true;
+}
+
+// Writes all bytes to a file descriptor, as far as it takes them.
+void write_all(int fd, const char* bytes, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(fd, bytes, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+// Writes an escape sequence to standard error, after what standard output holds.
+void write_sequence(const char* sequence) {
+    fflush(stdout);
+    write_all(2, sequence, strlen(sequence));
+}
+
+// Puts the terminal back as it was; async-signal-safe.
+void restore_terminal() {
+    if (termios_saved) tcsetattr(0, TCSANOW, &saved_termios);
+    if (cursor_hidden) {
+        write_all(2, cursor_show, sizeof cursor_show - 1);
+        cursor_hidden = 0;
+    }
+}
+
+// At exit: the terminal as it was.
+void restore_at_exit() { restore_terminal(); }
+
+// On a terminating signal: the terminal as it was, then the signal's own ending.
+void restore_on_signal(int sig) {
+    restore_terminal();
+    raise(sig);  // the handler was reset to the default on entry
+}
+
+// Reads one byte from standard input: the byte, or -1 at end of input or on an error.
+int read_byte() {
+    unsigned char byte;
+    for (;;) {
+        ssize_t n = read(0, &byte, 1);
+        if (n == 1) return byte;
+        if (n < 0 && errno == EINTR) continue;
+        return -1;
+    }
+}
+
+// True when standard input can be read right now without waiting (data or end of input).
+bool input_ready() {
+    pollfd p{0, POLLIN, 0};
+    int n;
+    do n = poll(&p, 1, 0);
+    while (n < 0 && errno == EINTR);
+    return n > 0 && (p.revents & (POLLIN | POLLHUP)) && !(p.revents & POLLNVAL);
+}
+
+}  // namespace
+
+void console_write(const char* text, size_t length) {
+    if (isatty(1)) {
+        std::string utf8;
+        if (to_utf8(text, length, utf8)) {
+            fwrite(utf8.data(), 1, utf8.size(), stdout);
+            return;
+        }
+    }
+    fwrite(text, 1, length, stdout);
+}
+
+void console_print(const char* text) { console_write(text, strlen(text)); }
+
+void console_print_line(const char* text) {
+    console_print(text);
+    console_write("\n", 1);
+}
+
+void console_printf(const char* format, ...) {
+    char small[512];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (n < 0) return;
+    if (static_cast<size_t>(n) < sizeof small) {
+        console_write(small, static_cast<size_t>(n));
+        return;
+    }
+    std::string large(static_cast<size_t>(n) + 1, '\0');
+    va_start(args, format);
+    vsnprintf(large.data(), large.size(), format, args);
+    va_end(args);
+    console_write(large.data(), static_cast<size_t>(n));
+}
+
+void console_hide_function_keys() {
+    if (isatty(2)) {
+        write_sequence("\x1b[?25l");
+        cursor_hidden = 1;
+    } else {
+        write_sequence("\x1b[>1h\x1b[>5h");
+    }
+}
+
+void console_show_function_keys() {
+    if (isatty(2)) {
+        write_sequence(cursor_show);
+        cursor_hidden = 0;
+    } else {
+        write_sequence("\x1b[>1l\x1b[>5l");
+    }
+}
+
+void console_begin_keys() {
+    if (termios_saved || !isatty(0) || tcgetattr(0, &saved_termios) != 0) return;
+    termios keys = saved_termios;
+    keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
+    termios_saved = 1;
+    atexit(restore_at_exit);
+    for (int sig : break_signals) {
+        struct sigaction old {};
+        sigaction(sig, nullptr, &old);
+        if (old.sa_handler == SIG_IGN) continue;  // an ignored signal stays ignored (nohup)
+        struct sigaction on_signal {};
+        on_signal.sa_handler = restore_on_signal;
+        sigemptyset(&on_signal.sa_mask);
+        on_signal.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sigaction(sig, &on_signal, nullptr);
+    }
+    // TCSANOW keeps keys typed ahead: a waiting Ctrl+C must still reach the keyboard check.
+    tcsetattr(0, TCSANOW, &keys);
+}
+
+void console_flush_keys() {
+    if (isatty(0)) tcflush(0, TCIFLUSH);
+}
+
+int console_flush_and_wait_key() {
+    console_flush_keys();
+    int key = read_byte();
+    return key < 0 ? 0 : key;
+}
+
+int console_poll_key() {
+    if (!input_ready()) return 0;
+    int key = read_byte();
+    return key < 0 ? 0 : key;
+}
