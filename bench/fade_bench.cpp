@@ -1,0 +1,24 @@
+// The closing fade from 100 to 0 with the real vertical sync: 20 syncs, about 354 ms.
+#include "palette/output.h"
+#include "palette/presets.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+static void BM_FadeHundredToZero(benchmark::State& bench) {
+    auto s = std::make_unique<ScreenDevice>();
+    screen_power_on(*s);
+    Settings settings;
+    settings.tone = 100;
+    settings.fade_tone = 0;
+    LoadState state;
+    state.palette = preset_palettes[2];
+    for (auto _ : bench) {
+        palette_fade(settings, state, *s);
+        benchmark::DoNotOptimize(s->palette);
+    }
+}
+BENCHMARK(BM_FadeHundredToZero)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,22 @@
+// Tone scaling of a palette, and the .RGB palette file.
+#include "palette/tone.h"
+
+#include <cstdio>
+
+Palette palette_scale_tone(const Palette& source, int16_t tone) {
+    Palette scaled;
+    for (int i = 0; i < kPaletteBytes; ++i) {
+        // 16-bit product and quotient, as the machine computes them; the low byte is kept.
+        auto product = static_cast<int16_t>(source.rgb[i] * tone);
+        auto quotient = static_cast<int16_t>(product / 100);
+        scaled.rgb[i] = static_cast<uint8_t>(quotient & 0xFF);
+    }
+    return scaled;
+}
+
+void palette_file_write(const Palette& palette, const char* rgb_path) {
+    std::FILE* file = std::fopen(rgb_path, "wb");
+    if (file == nullptr) return;  // passed over without a word; the picture is still shown
+    std::fwrite(palette.rgb, kPaletteBytes, 1, file);
+    std::fclose(file);
+}
