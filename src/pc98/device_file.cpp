@@ -1,0 +1,157 @@
+// The screen device file: its path, its checks, and mapping it shared into memory.
+//
+// A file that is not a screen device of this version is never written: every check
+// runs on the open descriptor before anything is mapped.
+#include "pc98/device_file.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kDeviceBytes = sizeof(ScreenDevice);
+
+ScreenDevice* map_fd(int fd) {
+    void* p = mmap(nullptr, kDeviceBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<ScreenDevice*>(p);
+}
+
+// Checks an open file for being a screen device of this version; the reason on failure.
+bool check_device(int fd, char* error, size_t error_size) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        std::snprintf(error, error_size, "%s", std::strerror(errno));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        std::snprintf(error, error_size, "not a screen device (not a regular file)");
+        return false;
+    }
+    if (static_cast<uint64_t>(st.st_size) != kDeviceBytes) {
+        std::snprintf(error, error_size, "not a screen device (wrong size %lld bytes, expected %zu)",
+                      static_cast<long long>(st.st_size), kDeviceBytes);
+        return false;
+    }
+    char magic[sizeof kScreenMagic];
+    uint32_t version = 0, size = 0;
+    if (pread(fd, magic, sizeof magic, offsetof(ScreenDevice, magic)) != sizeof magic ||
+        pread(fd, &version, sizeof version, offsetof(ScreenDevice, version)) != sizeof version ||
+        pread(fd, &size, sizeof size, offsetof(ScreenDevice, size)) != sizeof size) {
+        std::snprintf(error, error_size, "cannot read the header: %s", std::strerror(errno));
+        return false;
+    }
+    if (std::memcmp(magic, kScreenMagic, sizeof magic) != 0) {
+        std::snprintf(error, error_size, "not a screen device (wrong magic)");
+        return false;
+    }
+    if (version != kScreenVersion) {
+        std::snprintf(error, error_size, "not a screen device (version %u, expected %u)", version, kScreenVersion);
+        return false;
+    }
+    if (size != kDeviceBytes) {
+        std::snprintf(error, error_size, "not a screen device (header size %u, expected %zu)", size, kDeviceBytes);
+        return false;
+    }
+    return true;
+}
+
+// Opens and maps an existing device. Sets `missing` when there is no file at the path.
+ScreenDevice* map_existing(const char* path, bool& missing, char* error, size_t error_size) {
+    missing = false;
+    // Non-blocking, so that a FIFO at the path cannot hang the open.
+    int fd = open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) missing = true;
+        if (errno == EISDIR) std::snprintf(error, error_size, "not a screen device (a directory)");
+        else std::snprintf(error, error_size, "%s", std::strerror(errno));
+        return nullptr;
+    }
+    ScreenDevice* s = nullptr;
+    if (check_device(fd, error, error_size)) {
+        s = map_fd(fd);
+        if (!s) std::snprintf(error, error_size, "cannot map: %s", std::strerror(errno));
+    }
+    close(fd);
+    return s;
+}
+
+// Creates a new device in the power-on state. Sets `exists` when a file got there first.
+ScreenDevice* create_new(const char* path, bool& exists, char* error, size_t error_size) {
+    exists = false;
+    int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) exists = true;
+        std::snprintf(error, error_size, "cannot create: %s", std::strerror(errno));
+        return nullptr;
+    }
+    ScreenDevice* s = nullptr;
+    int rc = ftruncate(fd, kDeviceBytes);
+    // Reserves the blocks, so that a full disk is an error now and not a fault later.
+    if (rc == 0) rc = posix_fallocate(fd, 0, kDeviceBytes);
+    else rc = errno;
+    if (rc == 0) s = map_fd(fd);
+    if (s) {
+        screen_power_on(*s);
+    } else {
+        std::snprintf(error, error_size, "cannot create: %s", std::strerror(rc ? rc : errno));
+        unlink(path);
+    }
+    close(fd);
+    return s;
+}
+
+}  // namespace
+
+bool screen_device_path(char* out, size_t out_size) {
+    const char* env = std::getenv("PC98_SCREEN");
+    int n;
+    if (env && *env) {
+        n = std::snprintf(out, out_size, "%s", env);
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home) {
+            const passwd* pw = getpwuid(getuid());
+            home = pw ? pw->pw_dir : nullptr;
+        }
+        if (!home || !*home) return false;
+        n = std::snprintf(out, out_size, "%s/.pc98screen", home);
+    }
+    return n >= 0 && static_cast<size_t>(n) < out_size;
+}
+
+ScreenDevice* screen_device_map(const char* path, char* error, size_t error_size) {
+    // The file may appear or vanish between the open and the create; try again then.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        bool missing = false, exists = false;
+        if (ScreenDevice* s = map_existing(path, missing, error, error_size)) return s;
+        if (!missing) return nullptr;
+        if (ScreenDevice* s = create_new(path, exists, error, error_size)) return s;
+        if (!exists) return nullptr;
+    }
+    std::snprintf(error, error_size, "the file keeps appearing and vanishing");
+    return nullptr;
+}
+
+ScreenDevice* screen_device_map_or_exit() {
+    char path[4096];
+    char error[256];
+    if (!screen_device_path(path, sizeof path)) {
+        std::fprintf(stderr, "%s: screen device: cannot form the path (set PC98_SCREEN or HOME)\n", program_invocation_short_name);
+        std::exit(2);
+    }
+    ScreenDevice* s = screen_device_map(path, error, sizeof error);
+    if (!s) {
+        std::fprintf(stderr, "%s: screen device %s: %s\n", program_invocation_short_name, path, error);
+        std::exit(2);
+    }
+    return s;
+}

@@ -1,0 +1,65 @@
+// The machine operations of the virtual screen: charger, palette registers, display switches.
+#include "pc98/screen.h"
+
+#include <cstring>
+
+// The device file is this record byte for byte; its size is part of the format.
+static_assert(sizeof(ScreenDevice) == 262240, "screen device layout changed");
+
+void screen_power_on(ScreenDevice& s) {
+    std::memset(&s, 0, sizeof s);
+    std::memcpy(s.magic, kScreenMagic, sizeof s.magic);
+    s.version = kScreenVersion;
+    s.size = sizeof(ScreenDevice);
+}
+
+// One CPU byte store: with the charger on it reaches every unmasked plane instead of
+// the addressed one, as a tile write (TDW) or a read-modify-write (RMW).
+static void cpu_store_byte(ScreenDevice& s, int16_t plane, uint16_t offset, uint8_t byte) {
+    const uint8_t mode = s.grcg_mode;
+    if (!(mode & 0x80)) {
+        s.planes[plane & 3][offset] = byte;
+        return;
+    }
+    for (int p = 0; p < kPlaneCount; ++p) {
+        if (mode & (1 << p)) continue;
+        uint8_t& cell = s.planes[p][offset];
+        const uint8_t tile = s.grcg_tile[p];
+        cell = (mode & 0x40) ? static_cast<uint8_t>((cell & ~byte) | (tile & byte)) : tile;
+    }
+}
+
+void plane_write_word(ScreenDevice& s, int16_t plane, uint16_t offset, uint16_t word) {
+    cpu_store_byte(s, plane, offset, static_cast<uint8_t>(word & 0xFF));
+    cpu_store_byte(s, plane, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(word >> 8));
+}
+
+void palette_set_entry(ScreenDevice& s, int n, uint8_t red, uint8_t green, uint8_t blue) {
+    uint8_t* entry = s.palette[n & 15];
+    entry[0] = red;
+    entry[1] = green;
+    entry[2] = blue;
+}
+
+bool is_hires_machine(const ScreenDevice& s) { return s.hires != 0; }
+
+void analog_mode_on(ScreenDevice& s) { s.analog_mode = 1; }
+
+void graphics_set_640x400(ScreenDevice& s) { s.mode_640x400 = 1; }
+
+void graphics_display_on(ScreenDevice& s) { s.graphics_on = 1; }
+
+void text_screen_off(ScreenDevice& s) { s.text_hidden = 1; }
+
+void text_screen_on(ScreenDevice& s) { s.text_hidden = 0; }
+
+void grcg_set_mode(ScreenDevice& s, uint8_t mode) {
+    s.grcg_mode = mode;
+    s.grcg_tile_next = 0;
+}
+
+// Tile writes cycle through planes 0..3, as the charger's tile counter does.
+void grcg_set_tile(ScreenDevice& s, uint8_t tile) {
+    s.grcg_tile[s.grcg_tile_next & 3] = tile;
+    s.grcg_tile_next = static_cast<uint8_t>((s.grcg_tile_next + 1) & 3);
+}

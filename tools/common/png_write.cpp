@@ -1,0 +1,125 @@
+// Indexed PNG output: 4-bit palette images through libpng, replaced atomically.
+#include "common/png_io.h"
+
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct PngFailure {
+    char message[200];
+};
+
+[[noreturn]] void on_png_error(png_structp png, png_const_charp message) {
+    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+    std::snprintf(failure->message, sizeof failure->message, "%s", message);
+    longjmp(png_jmpbuf(png), 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+// Writes the packed rows (two pixels a byte, the left one high) to an open stream.
+// Only plain data lives in this frame, as longjmp leaves it.
+bool write_png_stream(FILE* out, int width, int height, const png_color* colors, int color_count,
+                      png_bytepp rows, PngFailure& failure) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
+    if (!png) {
+        std::snprintf(failure.message, sizeof failure.message, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_init_io(png, out);
+    png_set_IHDR(png, info, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, colors, color_count);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// The permission bits a newly created file would get.
+mode_t new_file_mode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool write_indexed_png(const std::string& path, const IndexedImage& image, std::string& error) {
+    const size_t pixel_count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    if (image.width <= 0 || image.height <= 0 || image.pixels.size() != pixel_count) {
+        error = "bad image size";
+        return false;
+    }
+    if (image.colors.empty() || image.colors.size() > 16) {
+        error = "an indexed PNG needs 1 to 16 colours";
+        return false;
+    }
+    std::vector<png_color> colors;
+    for (const auto& c : image.colors) colors.push_back({c[0], c[1], c[2]});
+    const size_t row_bytes = (static_cast<size_t>(image.width) + 1) / 2;
+    std::vector<png_byte> packed(row_bytes * image.height, 0);
+    for (size_t i = 0; i < pixel_count; ++i) {
+        const uint8_t index = image.pixels[i];
+        if (index >= colors.size()) {
+            error = "pixel index outside the palette";
+            return false;
+        }
+        const size_t x = i % image.width, y = i / image.width;
+        packed[y * row_bytes + x / 2] |= (x % 2) ? index : static_cast<png_byte>(index << 4);
+    }
+    std::vector<png_bytep> rows(image.height);
+    for (int y = 0; y < image.height; ++y) rows[y] = packed.data() + y * row_bytes;
+
+    PngFailure failure{};
+    if (path == "-") {
+        if (!write_png_stream(stdout, image.width, image.height, colors.data(), static_cast<int>(colors.size()),
+                              rows.data(), failure) ||
+            std::fflush(stdout) != 0) {
+            error = failure.message[0] ? failure.message : std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+
+    std::string temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        error = std::string("cannot create a temporary file beside it: ") + std::strerror(errno);
+        return false;
+    }
+    fchmod(fd, new_file_mode());
+    FILE* out = fdopen(fd, "wb");
+    if (!out) {
+        error = std::strerror(errno);
+        close(fd);
+        unlink(temp.c_str());
+        return false;
+    }
+    bool ok = write_png_stream(out, image.width, image.height, colors.data(), static_cast<int>(colors.size()),
+                               rows.data(), failure);
+    if (!ok) error = failure.message;
+    if (std::fclose(out) != 0 && ok) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    if (!ok) unlink(temp.c_str());
+    return ok;
+}

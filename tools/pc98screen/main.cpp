@@ -1,0 +1,219 @@
+// pc98screen: inspects and sets the virtual PC-9801 screen device.
+//
+//   png FILE [--scale N] [--aspect]   the visible screen as an indexed PNG
+//   dump FILE / load FILE             planes 0..3 (bytes 0..31,999 each), then the 48 palette bytes
+//   status                            the display state, one "key: value" a line
+//   machine normal|hires              sets the machine kind
+//   reset                             back to the power-on state
+// FILE "-" is standard output or input.
+#include "common/png_io.h"
+#include "common/screen_image.h"
+#include "pc98/device_file.h"
+#include "pc98/screen.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 400;
+constexpr int kAspectHeight = 480;
+constexpr int kMaxScale = 8;
+constexpr size_t kDumpBytes = kPlaneCount * kPlaneVisibleBytes + 48;
+
+const char kUsage[] =
+    "usage: pc98screen png FILE [--scale N] [--aspect]\n"
+    "       pc98screen dump FILE\n"
+    "       pc98screen load FILE\n"
+    "       pc98screen status\n"
+    "       pc98screen machine normal|hires\n"
+    "       pc98screen reset\n"
+    "FILE - is standard output (png, dump) or standard input (load).\n"
+    "The device is $PC98_SCREEN, or ~/.pc98screen.\n";
+
+[[noreturn]] void usage_error(const std::string& why) {
+    std::cerr << "pc98screen: " << why << "\n" << kUsage;
+    std::exit(1);
+}
+
+[[noreturn]] void fail(const std::string& what) {
+    std::cerr << "pc98screen: " << what << "\n";
+    std::exit(1);
+}
+
+// The visible screen in the palette registers; --aspect repeats lines to 480, --scale enlarges.
+IndexedImage screen_picture(const ScreenDevice& s, bool aspect, int scale) {
+    IndexedImage screen = screen_area_image(s, 0, 0, kScreenWidth - 1, kScreenHeight - 1, screen_palette(s));
+    const int height = aspect ? kAspectHeight : kScreenHeight;
+    IndexedImage out;
+    out.width = kScreenWidth * scale;
+    out.height = height * scale;
+    out.colors = screen.colors;
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y) {
+        const int line = y / scale;
+        const int source = aspect ? (2 * line + 1) * kScreenHeight / (2 * kAspectHeight) : line;
+        for (int x = 0; x < out.width; ++x)
+            out.pixels[static_cast<size_t>(y) * out.width + x] = screen.pixels[source * kScreenWidth + x / scale];
+    }
+    return out;
+}
+
+// Writes bytes to FILE through a temporary file renamed into place, or to standard output.
+bool write_output(const std::string& path, const std::string& bytes, std::string& error) {
+    if (path == "-") {
+        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::cout.flush();
+        if (!std::cout) error = "cannot write to standard output";
+        return static_cast<bool>(std::cout);
+    }
+    std::string temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        error = std::string("cannot create a temporary file beside it: ") + std::strerror(errno);
+        return false;
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    const bool ok = done == bytes.size() && close(fd) == 0 && std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        error = std::strerror(errno);
+        unlink(temp.c_str());
+    }
+    return ok;
+}
+
+// Reads all of FILE, or of standard input.
+bool read_input(const std::string& path, std::string& bytes, std::string& error) {
+    std::ostringstream buffer;
+    if (path == "-") {
+        buffer << std::cin.rdbuf();
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            error = std::strerror(errno);
+            return false;
+        }
+        buffer << in.rdbuf();
+    }
+    bytes = buffer.str();
+    return true;
+}
+
+std::string dump_bytes(const ScreenDevice& s) {
+    std::string bytes;
+    for (int p = 0; p < kPlaneCount; ++p)
+        bytes.append(reinterpret_cast<const char*>(s.planes[p]), kPlaneVisibleBytes);
+    bytes.append(reinterpret_cast<const char*>(s.palette), 48);
+    return bytes;
+}
+
+void load_bytes(ScreenDevice& s, const std::string& bytes) {
+    for (int p = 0; p < kPlaneCount; ++p)
+        std::memcpy(s.planes[p], bytes.data() + p * kPlaneVisibleBytes, kPlaneVisibleBytes);
+    std::memcpy(s.palette, bytes.data() + kPlaneCount * kPlaneVisibleBytes, 48);
+}
+
+void print_status(const ScreenDevice& s) {
+    auto on_off = [](uint8_t v) { return v ? "on" : "off"; };
+    std::printf("machine: %s\n", s.hires ? "hires" : "normal");
+    std::printf("analog_mode: %s\n", on_off(s.analog_mode));
+    std::printf("mode_640x400: %s\n", on_off(s.mode_640x400));
+    std::printf("graphics: %s\n", on_off(s.graphics_on));
+    std::printf("text: %s\n", s.text_hidden ? "off" : "on");
+    std::printf("grcg_mode: 0x%02x\n", s.grcg_mode);
+    std::printf("grcg_tiles: 0x%02x 0x%02x 0x%02x 0x%02x\n", s.grcg_tile[0], s.grcg_tile[1], s.grcg_tile[2],
+                s.grcg_tile[3]);
+    std::printf("palette:");
+    for (const auto& entry : s.palette) std::printf(" %02x%02x%02x", entry[0], entry[1], entry[2]);
+    std::printf("\n");
+}
+
+int command_png(const std::vector<std::string>& args) {
+    std::string file;
+    bool aspect = false;
+    int scale = 1;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--aspect") {
+            aspect = true;
+        } else if (args[i] == "--scale") {
+            if (++i == args.size()) usage_error("--scale needs a number");
+            char* end = nullptr;
+            long n = std::strtol(args[i].c_str(), &end, 10);
+            if (args[i].empty() || *end || n < 1 || n > kMaxScale)
+                usage_error("--scale takes a number from 1 to " + std::to_string(kMaxScale));
+            scale = static_cast<int>(n);
+        } else if (file.empty() && (args[i] == "-" || args[i].rfind("--", 0) != 0)) {
+            file = args[i];
+        } else {
+            usage_error("unexpected argument '" + args[i] + "'");
+        }
+    }
+    if (file.empty()) usage_error("png needs a FILE");
+    const ScreenDevice& s = *screen_device_map_or_exit();
+    std::string error;
+    if (!write_indexed_png(file, screen_picture(s, aspect, scale), error)) fail(file + ": " + error);
+    return 0;
+}
+
+int run(const std::vector<std::string>& args) {
+    if (args.empty()) usage_error("no command");
+    const std::string& command = args[0];
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "-h" || command == "--help") {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (command == "png") return command_png(rest);
+    if (command == "dump" || command == "load") {
+        if (rest.size() != 1) usage_error(command + " needs one FILE");
+        std::string error, bytes;
+        if (command == "dump") {
+            if (!write_output(rest[0], dump_bytes(*screen_device_map_or_exit()), error)) fail(rest[0] + ": " + error);
+            return 0;
+        }
+        if (!read_input(rest[0], bytes, error)) fail(rest[0] + ": " + error);
+        if (bytes.size() != kDumpBytes)
+            fail(rest[0] + ": wrong size " + std::to_string(bytes.size()) + " bytes, expected " +
+                 std::to_string(kDumpBytes) + "; the screen is unchanged");
+        load_bytes(*screen_device_map_or_exit(), bytes);
+        return 0;
+    }
+    if (command == "machine") {
+        if (rest.size() != 1 || (rest[0] != "normal" && rest[0] != "hires")) usage_error("machine takes normal or hires");
+        screen_device_map_or_exit()->hires = rest[0] == "hires" ? 1 : 0;
+        return 0;
+    }
+    if (command == "status" || command == "reset") {
+        if (!rest.empty()) usage_error(command + " takes no arguments");
+        ScreenDevice& s = *screen_device_map_or_exit();
+        if (command == "status") print_status(s);
+        else screen_power_on(s);
+        return 0;
+    }
+    usage_error("unknown command '" + command + "'");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return run(std::vector<std::string>(argv + 1, argv + argc)); }
