@@ -11,6 +11,8 @@ struct IndexedImage {
     int height = 0;
     std::vector<uint8_t> pixels;                    // one colour index 0..15 per pixel, row by row
     std::vector<std::array<uint8_t, 3>> colors;     // 8-bit red, green, blue of each index
+    int offset_x = 0;                               // position from a PNG oFFs chunk in pixels, else 0
+    int offset_y = 0;
 };
 
 // Writes an indexed PNG (bit depth 4) through a temporary file renamed into place.
