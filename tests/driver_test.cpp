@@ -1,0 +1,256 @@
+// The run driver end to end: the three kinds of run, file arguments and their messages,
+// exit codes, and what reaches the screen device.
+#include "pc98/device_file.h"
+#include "support/cp932.h"
+#include "support/process.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kHide = "\x1b[>1h\x1b[>5h";
+const std::string kShow = "\x1b[>1l\x1b[>5l";
+
+std::string usage_text() {
+    return cp932(
+        "PC-9801“\x1b[20m青嵐Ⅱ～Kestrelmoor～\x1b[m\x1b[m”\n"
+        "Graphics Loader Version 1.01  Linux host edition\n"
+        "\n"
+        "\tUsage : ZRVL [Option] Filename[.ZRV|.P]... （[]内は省略可） \n"
+        "\n"
+        "\t-Options-\n"
+        "\t-I    : ファイル情報の表示\n"
+        "\t-C    : 画面クリア\n"
+        "\t-Vn   : トーンをn%にして表示\n"
+        "\t-R    : パレットファイル（.rgb）出力\n"
+        "\t-Pn   : ７種類のパレットを指定（n省略時パレット設定なし）\n"
+        "\t-K[n] : 画面表示後キー入力待ち。終了後トーンをn%に。\n"
+        "\t-T    : テキスト画面のＯＦＦ\n"
+        "\t-M    : MAG 形式でセーブ（MAGDSAVE 使用）\n"
+        "\t-Es   : セーバー指定（EX. -Emag）\n"
+        "\t-?,H  : ヘルプ\n"
+        "\n");
+}
+
+std::string not_found(const std::string& pattern) { return "\"" + pattern + "\" : " + cp932("ファイルがみつかりません。\n"); }
+std::string found(const std::string& name) { return "\"" + name + "\"\n"; }
+
+std::string le16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+
+// A one-column, one-line zrv picture at (x0, y0) whose four plane bytes are `bytes`.
+std::string tiny_zrv(int x0, int y0, const std::string& bytes) {
+    return "zrv" + std::string(3, '\0') + le16(0) + le16(x0) + le16(y0) + le16(1) + le16(1) + std::string(4, '\0') +
+           "\x14" + bytes;
+}
+
+class Driver : public testing::Test {
+protected:
+    ProcessResult zrvl(const std::vector<std::string>& args, const std::string& input = "") {
+        ProcessOptions options;
+        options.cwd = dir.path;
+        options.env["PC98_SCREEN"] = device_path();
+        options.input = input;
+        options.close_stdin = input.empty();
+        return run_process("zrvl", args, options);
+    }
+    std::string device_path() const { return dir.file("screen.dev"); }
+    ScreenDevice& screen() {
+        if (!mapped) {
+            char error[256];
+            mapped = screen_device_map(device_path().c_str(), error, sizeof error);
+            EXPECT_NE(mapped, nullptr) << error;
+        }
+        return *mapped;
+    }
+    void fill_planes(uint8_t value) {
+        for (auto& plane : screen().planes) std::fill(std::begin(plane), std::end(plane), value);
+    }
+    TempDir dir;
+    ScreenDevice* mapped = nullptr;
+};
+
+TEST_F(Driver, UsageRunsWriteTheUsageTextAndNeverTouchTheDevice) {
+    write_file(dir.file("A.ZRV"), tiny_zrv(0, 0, "abcd"));
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"-I"}, {"-V30", "/K"}, {"-?", "A.ZRV"},
+                                                                   {"A.ZRV", "-h"}}) {
+        ProcessResult r = zrvl(args);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, usage_text());
+        EXPECT_EQ(r.err, "");
+        EXPECT_FALSE(file_exists(device_path()));
+    }
+}
+
+TEST_F(Driver, ClearOnlyRunClearsThePlanesSilently) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"-C"}, {"-C", "-?"}, {"/c", "-I"}}) {
+        fill_planes(0x5A);
+        screen().text_hidden = 1;
+        ProcessResult r = zrvl(args);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+        for (int p = 0; p < 4; ++p) {
+            EXPECT_EQ(screen().planes[p][0], 0);
+            EXPECT_EQ(screen().planes[p][31999], 0);
+            EXPECT_EQ(screen().planes[p][32000], 0x5A);  // off-screen memory is not the screen
+        }
+        EXPECT_EQ(screen().graphics_on, 0);  // the display is not opened
+        EXPECT_EQ(screen().text_hidden, 1);
+    }
+}
+
+TEST_F(Driver, PictureRunShowsPicturesAndEndsWithTheConsoleGivenBack) {
+    write_file(dir.file("A.ZRV"), tiny_zrv(2, 1, "abcd"));
+    ProcessResult r = zrvl({"A.ZRV"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, found("A.ZRV"));
+    EXPECT_EQ(r.err, kHide + kShow);
+    EXPECT_EQ(screen().planes[0][82], 'a');
+    EXPECT_EQ(screen().planes[3][82], 'd');
+    EXPECT_EQ(screen().graphics_on, 1);
+    EXPECT_EQ(screen().analog_mode, 1);
+    EXPECT_EQ(screen().mode_640x400, 1);
+}
+
+TEST_F(Driver, WithoutClearPicturesDrawOverTheLastRun) {
+    fill_planes(0x77);
+    write_file(dir.file("A.ZRV"), tiny_zrv(0, 0, "abcd"));
+    zrvl({"A.ZRV"});
+    EXPECT_EQ(screen().planes[0][0], 'a');
+    EXPECT_EQ(screen().planes[0][1], 0x77);
+    zrvl({"-C", "A.ZRV"});
+    EXPECT_EQ(screen().planes[0][0], 'a');
+    EXPECT_EQ(screen().planes[0][1], 0);
+}
+
+TEST_F(Driver, FileArgumentsAndTheirMessages) {
+    mkdir(dir.file("sub").c_str(), 0755);
+    mkdir(dir.file("sub/deep.zrv").c_str(), 0755);  // a directory is never a match
+    write_file(dir.file("pic.zrv"), tiny_zrv(0, 0, "1234"));
+    write_file(dir.file("PIC.P"), tiny_zrv(1, 0, "5678"));
+    write_file(dir.file("pic.txt"), "not a picture");
+    write_file(dir.file("sub/other.zrv"), tiny_zrv(2, 0, "9abc"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"nofile.zrv"}, not_found("NOFILE.ZRV")},
+        {{"nofile"}, not_found("NOFILE.*")},
+        {{"pic"}, found("PIC.P") + found("PIC.ZRV")},  // sorted by upper-case name; .TXT passed over
+        {{"*.*", "-I"}, found("PIC.P") + "Type     : zrv\n" + cp932("パレット情報なし\n") + "Size     :   8 *   1\n\n" +
+                            found("PIC.ZRV") + "Type     : zrv\n" + cp932("パレット情報なし\n") +
+                            "Size     :   8 *   1\n\n"},
+        {{"*.txt"}, ""},
+        {{"sub"}, not_found("SUB.*")},
+        {{"sub/deep.zrv"}, not_found("SUB/DEEP.ZRV")},
+        {{"sub/*.zrv"}, found("OTHER.ZRV")},
+        {{""}, not_found(".*")},
+        {{"nofile", "pic.zrv"}, not_found("NOFILE.*") + found("PIC.ZRV")},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r = zrvl(c.args);
+        EXPECT_EQ(r.exit_code, 0) << c.args[0];
+        EXPECT_EQ(r.out, c.out) << c.args[0];
+        EXPECT_EQ(r.err, kHide + kShow) << c.args[0];
+    }
+}
+
+TEST_F(Driver, PaletteFileOfAFileElsewhereLandsInTheCurrentDirectory) {
+    mkdir(dir.file("sub").c_str(), 0755);
+    write_file(dir.file("sub/pic1.zrv"), tiny_zrv(0, 0, "abcd"));
+    ProcessResult r = zrvl({"-R", "sub/PIC1"});
+    EXPECT_EQ(r.out, found("PIC1.ZRV"));
+    EXPECT_EQ(read_file(dir.file("PIC1.RGB")).size(), 48u);
+    EXPECT_FALSE(file_exists(dir.file("sub/PIC1.RGB")));
+    EXPECT_EQ(screen().planes[0][0], 'a');
+}
+
+TEST_F(Driver, AnUnopenableFileIsSkipped) {
+    write_file(dir.file("A.ZRV"), tiny_zrv(0, 0, "aaaa"));
+    write_file(dir.file("B.ZRV"), tiny_zrv(1, 0, "bbbb"));
+    write_file(dir.file("C.ZRV"), tiny_zrv(2, 0, "cccc"));
+    chmod(dir.file("B.ZRV").c_str(), 0);
+    chmod(dir.path.c_str(), 0777);
+    std::vector<std::string> args{"A.ZRV", "B.ZRV", "C.ZRV"};
+    ProcessOptions options;
+    options.cwd = dir.path;
+    options.env["PC98_SCREEN"] = device_path();
+    options.close_stdin = true;
+    ProcessResult r;
+    if (geteuid() == 0) {
+        // Root opens anything: run as nobody so that the mode counts.
+        args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", bin_path("zrvl")});
+        r = run_process("/usr/bin/setpriv", args, options);
+    } else {
+        r = run_process("zrvl", args, options);
+    }
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, found("A.ZRV") + found("B.ZRV") + cp932("\tファイルがオープンできません。\n") + "\n" +
+                         found("C.ZRV"));
+    EXPECT_EQ(screen().planes[0][0], 'a');
+    EXPECT_EQ(screen().planes[0][1], 0);
+    EXPECT_EQ(screen().planes[0][2], 'c');
+}
+
+TEST_F(Driver, HighResolutionMachineIsRefused) {
+    write_file(dir.file("A.ZRV"), tiny_zrv(0, 0, "abcd"));
+    screen().hires = 1;
+    ProcessResult r = zrvl({"-T", "A.ZRV"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, cp932("ハイレゾモードでは動作できません。\n"));
+    EXPECT_EQ(r.err, kShow);
+    EXPECT_EQ(screen().planes[0][0], 0);
+    EXPECT_EQ(screen().graphics_on, 0);
+}
+
+TEST_F(Driver, OptionsAfterTheFilesActOnEveryFile) {
+    write_file(dir.file("A.ZRV"), tiny_zrv(0, 0, "abcd"));
+    write_file(dir.file("B.ZRV"), tiny_zrv(1, 0, "efgh"));
+    ProcessResult r = zrvl({"A.ZRV", "B.ZRV", "-R"});
+    EXPECT_TRUE(file_exists(dir.file("A.RGB")));
+    EXPECT_TRUE(file_exists(dir.file("B.RGB")));
+}
+
+TEST_F(Driver, ScriptedKeysDriveTheChecks) {
+    write_file(dir.file("A.ZRV"), tiny_zrv(0, 0, "aaaa"));
+    write_file(dir.file("B.ZRV"), tiny_zrv(1, 0, "bbbb"));
+    const std::string broken = cp932("\n中断します。\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        int exit_code;
+        std::string out;
+    } cases[] = {
+        {{"A.ZRV", "B.ZRV"}, "x", 0, found("A.ZRV") + found("B.ZRV")},          // a waiting key is dropped
+        {{"A.ZRV", "B.ZRV"}, "\x03", 1, found("A.ZRV") + broken},               // a waiting Ctrl+C breaks
+        {{"-K", "A.ZRV", "B.ZRV"}, "x\x03", 1, found("A.ZRV") + found("B.ZRV") + broken},
+        {{"-K", "A.ZRV", "B.ZRV"}, "xy", 0, found("A.ZRV") + found("B.ZRV")},
+        {{"-K", "A.ZRV", "B.ZRV"}, "", 0, found("A.ZRV") + found("B.ZRV")},     // no input: waits go on
+    };
+    for (const Case& c : cases) {
+        ProcessResult r = zrvl(c.args, c.input);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.args.size() << " " << c.input;
+        EXPECT_EQ(r.out, c.out) << c.args.size() << " " << c.input;
+        EXPECT_EQ(r.err, kHide + kShow) << c.input;
+    }
+}
+
+TEST_F(Driver, ForeignDeviceFileIsRefusedAndLeftAlone) {
+    write_file(dir.file("A.ZRV"), tiny_zrv(0, 0, "abcd"));
+    write_file(device_path(), "not a screen");
+    for (const auto& args : std::vector<std::vector<std::string>>{{"A.ZRV"}, {"-C"}}) {
+        ProcessResult r = zrvl(args);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(device_path()), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(read_file(device_path()), "not a screen");
+    }
+}
+
+}  // namespace
