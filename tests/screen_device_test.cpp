@@ -1,0 +1,320 @@
+// The virtual screen: graphic charger, clear and open sequences, device file, vsync pacing.
+#include "pc98/device_file.h"
+#include "pc98/graphics.h"
+#include "pc98/screen.h"
+#include "pc98/vsync.h"
+#include "support/process.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::unique_ptr<ScreenDevice> powered_screen() {
+    auto s = std::make_unique<ScreenDevice>();
+    screen_power_on(*s);
+    return s;
+}
+
+// --- Graphic charger ---
+
+struct ChargerCase {
+    const char* name;
+    uint8_t mode;
+    uint8_t tiles[4];
+    int16_t plane;     // the plane addressed by the store
+    uint16_t word;
+    uint8_t expected[4][2];  // each plane's bytes at offset 100 and 101 afterwards
+};
+
+// Planes hold AA, 55, F0, 0F at both bytes before each store.
+const ChargerCase kChargerCases[] = {
+    {"tdw_all_planes_from_plane_3", 0x80, {0x12, 0x34, 0x56, 0x78}, 3, 0x0000,
+     {{0x12, 0x12}, {0x34, 0x34}, {0x56, 0x56}, {0x78, 0x78}}},
+    {"rmw_all_planes", 0xC0, {0xFF, 0x00, 0xFF, 0x00}, 0, 0xF00F,
+     {{0xAF, 0xFA}, {0x50, 0x05}, {0xFF, 0xF0}, {0x00, 0x0F}}},
+    {"tdw_planes_0_2_masked", 0x85, {0x12, 0x34, 0x56, 0x78}, 0, 0xFFFF,
+     {{0xAA, 0xAA}, {0x34, 0x34}, {0xF0, 0xF0}, {0x78, 0x78}}},
+    {"rmw_planes_1_3_masked", 0xCA, {0x00, 0xFF, 0x00, 0xFF}, 1, 0xFFFF,
+     {{0x00, 0x00}, {0x55, 0x55}, {0x00, 0x00}, {0x0F, 0x0F}}},
+    {"off_plain_store_low_byte_first", 0x00, {0x12, 0x34, 0x56, 0x78}, 2, 0xBBCC,
+     {{0xAA, 0xAA}, {0x55, 0x55}, {0xCC, 0xBB}, {0x0F, 0x0F}}},
+    {"bit7_clear_is_off", 0x4F, {0x12, 0x34, 0x56, 0x78}, 1, 0x1234,
+     {{0xAA, 0xAA}, {0x34, 0x12}, {0xF0, 0xF0}, {0x0F, 0x0F}}},
+};
+
+class ChargerTest : public testing::TestWithParam<ChargerCase> {};
+
+TEST_P(ChargerTest, WordStoreReachesPlanesAsTheModeSays) {
+    const ChargerCase& c = GetParam();
+    auto s = powered_screen();
+    const uint8_t initial[4] = {0xAA, 0x55, 0xF0, 0x0F};
+    for (int p = 0; p < 4; ++p) s->planes[p][100] = s->planes[p][101] = initial[p];
+    grcg_set_mode(*s, c.mode);
+    for (uint8_t t : c.tiles) grcg_set_tile(*s, t);
+
+    plane_write_word(*s, c.plane, 100, c.word);
+
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(s->planes[p][100], c.expected[p][0]) << "plane " << p << " offset 100";
+        EXPECT_EQ(s->planes[p][101], c.expected[p][1]) << "plane " << p << " offset 101";
+        EXPECT_EQ(s->planes[p][99], 0) << "plane " << p;
+        EXPECT_EQ(s->planes[p][102], 0) << "plane " << p;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ChargerTest, testing::ValuesIn(kChargerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Charger, TileWritesFollowPlaneOrderAndModeWriteRestartsThem) {
+    auto s = powered_screen();
+    grcg_set_mode(*s, 0x80);
+    for (uint8_t t : {0x01, 0x02, 0x03, 0x04}) grcg_set_tile(*s, t);
+    EXPECT_EQ(std::memcmp(s->grcg_tile, "\x01\x02\x03\x04", 4), 0);
+
+    grcg_set_tile(*s, 0x09);  // a fifth write wraps round to plane 0
+    grcg_set_mode(*s, 0xC0);
+    grcg_set_tile(*s, 0x55);
+    EXPECT_EQ(std::memcmp(s->grcg_tile, "\x55\x02\x03\x04", 4), 0);
+}
+
+TEST(Charger, WordAtLastOffsetWrapsToOffsetZero) {
+    for (uint8_t mode : {0x00, 0x80}) {
+        auto s = powered_screen();
+        grcg_set_mode(*s, mode);
+        for (int p = 0; p < 4; ++p) grcg_set_tile(*s, 0x77);
+        plane_write_word(*s, 0, 0xFFFF, 0xBBCC);
+        EXPECT_EQ(s->planes[0][0xFFFF], mode ? 0x77 : 0xCC) << "mode " << int(mode);
+        EXPECT_EQ(s->planes[0][0], mode ? 0x77 : 0xBB) << "mode " << int(mode);
+        EXPECT_EQ(s->planes[1][0], mode ? 0x77 : 0x00) << "mode " << int(mode);
+    }
+}
+
+TEST(Palette, KeepsRawBytesAboveFifteen) {
+    auto s = powered_screen();
+    palette_set_entry(*s, 15, 0x10, 0xFF, 0x07);
+    EXPECT_EQ(s->palette[15][0], 0x10);
+    EXPECT_EQ(s->palette[15][1], 0xFF);
+    EXPECT_EQ(s->palette[15][2], 0x07);
+}
+
+// --- Clear and open sequences ---
+
+TEST(GraphicsClear, ClearsVisibleBytesOfAllPlanesOnly) {
+    auto s = powered_screen();
+    for (auto& plane : s->planes) std::memset(plane, 0xFF, sizeof plane);
+    grcg_set_mode(*s, 0x80);
+    for (int p = 0; p < 4; ++p) grcg_set_tile(*s, 0xFF);
+
+    graphics_clear(*s);
+
+    for (int p = 0; p < 4; ++p) {
+        for (int off = 0; off < kPlaneStorageBytes; ++off) {
+            const uint8_t want = off < kPlaneVisibleBytes ? 0x00 : 0xFF;
+            if (s->planes[p][off] != want) {
+                ADD_FAILURE() << "plane " << p << " offset " << off << " is " << int(s->planes[p][off]);
+                return;
+            }
+        }
+    }
+    EXPECT_EQ(s->grcg_mode, 0);
+}
+
+TEST(GraphicsOpen, SwitchesGraphicsOnAndChargerOffKeepingPlanes) {
+    for (uint8_t text_off : {0, 1}) {
+        auto s = powered_screen();
+        s->planes[3][31999] = 0x5A;
+        grcg_set_mode(*s, 0xC0);
+        Settings settings;
+        settings.text_off = text_off;
+        LoadState state;
+
+        testing::internal::CaptureStderr();
+        graphics_open(settings, state, *s);
+        const std::string err = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(err, "\x1b[>1h\x1b[>5h");
+        EXPECT_EQ(s->analog_mode, 1);
+        EXPECT_EQ(s->mode_640x400, 1);
+        EXPECT_EQ(s->graphics_on, 1);
+        EXPECT_EQ(s->grcg_mode, 0);
+        EXPECT_EQ(s->text_hidden, text_off);
+        EXPECT_EQ(s->planes[3][31999], 0x5A);
+    }
+}
+
+// --- Device file ---
+
+std::string device_bytes(void (*change)(ScreenDevice&)) {
+    auto s = powered_screen();
+    if (change) change(*s);
+    return std::string(reinterpret_cast<const char*>(s.get()), sizeof(ScreenDevice));
+}
+
+TEST(DeviceFile, NewFileIsPowerOnStateOfExactSize) {
+    TempDir dir;
+    const std::string path = dir.file("screen");
+    char error[256] = "";
+    ScreenDevice* s = screen_device_map(path.c_str(), error, sizeof error);
+    ASSERT_NE(s, nullptr) << error;
+    munmap(s, sizeof(ScreenDevice));
+    EXPECT_EQ(read_file(path), device_bytes(nullptr));
+}
+
+TEST(DeviceFile, WritesPersistBetweenMappings) {
+    TempDir dir;
+    const std::string path = dir.file("screen");
+    char error[256] = "";
+    ScreenDevice* s = screen_device_map(path.c_str(), error, sizeof error);
+    ASSERT_NE(s, nullptr) << error;
+    s->planes[2][40000] = 0x3C;
+    palette_set_entry(*s, 4, 1, 2, 3);
+    s->hires = 1;
+    munmap(s, sizeof(ScreenDevice));
+
+    s = screen_device_map(path.c_str(), error, sizeof error);
+    ASSERT_NE(s, nullptr) << error;
+    EXPECT_EQ(s->planes[2][40000], 0x3C);
+    EXPECT_EQ(s->palette[4][2], 3);
+    EXPECT_TRUE(is_hires_machine(*s));
+    munmap(s, sizeof(ScreenDevice));
+}
+
+struct ForeignCase {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+};
+
+const ForeignCase kForeignCases[] = {
+    {"empty", "", "wrong size 0 bytes, expected 262240"},
+    {"short", "not a screen", "wrong size 12 bytes"},
+    {"one_byte_long", device_bytes(nullptr) + "x", "wrong size 262241 bytes"},
+    {"wrong_magic", device_bytes([](ScreenDevice& s) { s.magic[7] = 'X'; }), "wrong magic"},
+    {"wrong_version", device_bytes([](ScreenDevice& s) { s.version = 2; }), "version 2, expected 1"},
+    {"wrong_size_field", device_bytes([](ScreenDevice& s) { s.size = 7; }), "header size 7"},
+};
+
+class ForeignFileTest : public testing::TestWithParam<ForeignCase> {};
+
+TEST_P(ForeignFileTest, RefusedWithReasonAndLeftUntouched) {
+    const ForeignCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.file("screen");
+    write_file(path, c.bytes);
+    const timespec old_times[2] = {{946684800, 0}, {946684800, 0}};  // 2000-01-01
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0);
+
+    char error[256] = "";
+    EXPECT_EQ(screen_device_map(path.c_str(), error, sizeof error), nullptr);
+    EXPECT_NE(std::string(error).find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(std::string(error).rfind("not a screen device (", 0), 0u) << error;
+
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 946684800);
+    EXPECT_EQ(read_file(path), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ForeignFileTest, testing::ValuesIn(kForeignCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeviceFile, RefusesDirectoryAndFifoWithoutHanging) {
+    TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    char error[256] = "";
+    EXPECT_EQ(screen_device_map(dir.path.c_str(), error, sizeof error), nullptr);
+    EXPECT_STREQ(error, "not a screen device (a directory)");
+    EXPECT_EQ(screen_device_map(fifo.c_str(), error, sizeof error), nullptr);
+    EXPECT_STREQ(error, "not a screen device (not a regular file)");
+}
+
+TEST(DeviceFile, MissingDirectoryIsAnErrorNotACrash) {
+    TempDir dir;
+    char error[256] = "";
+    EXPECT_EQ(screen_device_map(dir.file("no/such/screen").c_str(), error, sizeof error), nullptr);
+    EXPECT_NE(std::string(error).find("No such file"), std::string::npos) << error;
+}
+
+// Sets or unsets an environment variable for one scope.
+struct EnvVar {
+    EnvVar(const char* name, const char* value) : name(name) {
+        if (const char* old = std::getenv(name)) saved = old, had = true;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~EnvVar() { had ? setenv(name, saved.c_str(), 1) : unsetenv(name); }
+    const char* name;
+    std::string saved;
+    bool had = false;
+};
+
+TEST(DevicePath, EnvironmentFirstThenHome) {
+    struct Case {
+        const char* screen;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/tmp/x/dev", "/home/u", "/tmp/x/dev"},
+        {"", "/home/u", "/home/u/.pc98screen"},
+        {nullptr, "/home/v", "/home/v/.pc98screen"},
+    };
+    for (const Case& c : cases) {
+        EnvVar screen("PC98_SCREEN", c.screen), home("HOME", c.home);
+        char out[256];
+        ASSERT_TRUE(screen_device_path(out, sizeof out));
+        EXPECT_STREQ(out, c.expected);
+    }
+    EnvVar screen("PC98_SCREEN", "/a/path/longer/than/the/buffer");
+    char tiny[8];
+    EXPECT_FALSE(screen_device_path(tiny, sizeof tiny));
+}
+
+// --- Vertical sync ---
+
+constexpr double kFrameSeconds = 1 / 56.42;
+constexpr double kBlankStart = kFrameSeconds * 400 / 440;
+
+double monotonic_seconds() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+// How many blanking intervals begin in [from, to].
+long blank_starts_between(double from, double to) {
+    auto index = [](double t) { return static_cast<long>(std::floor((t - kBlankStart) / kFrameSeconds)); };
+    return index(to) - index(from);
+}
+
+TEST(Vsync, EachBlankingIntervalSatisfiesOneWait) {
+    vsync_wait_realtime();  // align to a blanking interval, then count the ones that follow
+    const double start = monotonic_seconds();
+    constexpr int kWaits = 6;
+    for (int i = 0; i < kWaits; ++i) vsync_wait_realtime();
+    EXPECT_GE(blank_starts_between(start, monotonic_seconds()), kWaits);
+}
+
+TEST(Vsync, WaitVsyncRunsTheSeam) {
+    static int calls = 0;
+    auto* saved = vsync_waiter;
+    vsync_waiter = [] { ++calls; };
+    wait_vsync();
+    wait_vsync();
+    vsync_waiter = saved;
+    EXPECT_EQ(calls, 2);
+}
+
+}  // namespace
