@@ -1,0 +1,37 @@
+// pngdsave: saves an area of the screen device as an indexed PNG file, with the
+// palette from the ".RGB" file beside it. Run by zrvl under -Epngdsave; its command
+// line is magdsave's, and NAME.MAG becomes NAME.PNG.
+#include "common/png_io.h"
+#include "common/screen_image.h"
+#include "pc98/device_file.h"
+#include "saver_command.h"
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv) {
+    SaverCommand command;
+    if (!parse_saver_command(argc, argv, command)) {
+        std::fputs("usage: pngdsave -sX1,Y1,X2,Y2 NAME.MAG\n"
+                   "  saves the screen area from (X1,Y1) to (X2,Y2), inclusive, as NAME.PNG\n"
+                   "  in the palette of NAME.RGB (or of the palette registers without one)\n",
+                   stderr);
+        return 2;
+    }
+    const std::string png_name = replace_extension(command.name, ".PNG");
+    const std::string area = argv[1];
+    if (!clip_to_screen(command)) {
+        std::fprintf(stderr, "pngdsave: the area %s lies off the screen; %s not written\n", area.c_str() + 2,
+                     png_name.c_str());
+        return 1;
+    }
+    const ScreenDevice& s = *screen_device_map_or_exit();
+    const Palette palette = saver_palette(s, command.name);
+    const IndexedImage image = screen_area_image(s, command.x1, command.y1, command.x2, command.y2, palette);
+    std::string error;
+    if (!write_indexed_png(png_name, image, error)) {
+        std::fprintf(stderr, "pngdsave: cannot write %s: %s\n", png_name.c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
+}
