@@ -1,0 +1,109 @@
+// ZRV column run-length decoder.
+//
+// A ZRV body is a stream of commands that produce the picture's plane bytes in column
+// order: for each byte column, planes 0..3, each plane's share from the top line down.
+// A command byte holds the command in its high nibble and a short count in its low one;
+// a low nibble of 0 is followed by a count byte, and a count byte of 1 by a second one
+// that gives 256 + its value. Command 0 is followed by a fill byte, command 1 by its
+// literal bytes; no other command has operands.
+//
+// Positions and bounds are signed 16-bit as the machine computes them; the plane offset
+// is 16-bit and wraps. Offsets of 32,000 and more reach the planes' off-screen memory,
+// which keeps what is written there, so a picture placed off the edge cannot write
+// anything but plane memory.
+#include "decode/decoders.h"
+
+#include <cstdint>
+
+namespace {
+
+// The pairs written by commands 3..7: first byte on the current line, second below.
+constexpr uint8_t kPairs[5][2] = {
+    {0x55, 0x00}, {0xAA, 0x00}, {0x55, 0xFF}, {0xAA, 0xFF}, {0xAA, 0x55},
+};
+
+// Writes one byte at the walk position and steps down the column; past the column's foot
+// the walk goes on at the top of the next plane, and after plane 3 in the next byte column.
+inline void column_put(LoadState& st, ScreenDevice& s, uint8_t byte) {
+    plane_write_byte(s, st.plane, st.plane_offset, byte);
+    st.plane_offset = static_cast<uint16_t>(st.plane_offset + kLineBytes);
+    ++st.y;
+    if (st.y >= static_cast<int16_t>(st.y0 + st.height)) {
+        st.y = st.y0;
+        if (++st.plane > 3) {
+            st.plane = 0;
+            ++st.x;
+        }
+        st.plane_offset = static_cast<uint16_t>(st.y * kLineBytes + st.x);
+    }
+}
+
+// Takes a command's count: the low nibble, else the count byte, 1 announcing 256 + a second.
+inline int fetch_count(LoadState& st, uint8_t command) {
+    int count = command & 0x0F;
+    if (count == 0) {
+        count = fetch_byte(st);
+        if (count == 1) count = 256 + fetch_byte(st);
+    }
+    return count;
+}
+
+// Commands 8..D: puts the source plane's byte at the very offset about to be written,
+// read just before the write, complemented when invert is 0xFF. A source of -1 stands for
+// the plane before the current one; in plane 0, which has none, the plane itself is read,
+// so the byte stays as it was (or is inverted in place), as with plane 0's own copies.
+inline void copy_run(LoadState& st, ScreenDevice& s, int count, int source, uint8_t invert) {
+    for (int i = 0; i < count; ++i) {
+        const int16_t from = source >= 0 ? static_cast<int16_t>(source)
+                             : st.plane > 0 ? static_cast<int16_t>(st.plane - 1)
+                                            : int16_t{0};
+        column_put(st, s, plane_read_byte(s, from, st.plane_offset) ^ invert);
+    }
+}
+
+}  // namespace
+
+// Runs commands until the picture's last column is passed or the data is used up. A
+// command cut off by the data's end still runs whole: the zeroed spare bytes behind the
+// data stand in for its missing count, fill and literal bytes.
+void zrv_decode_body(LoadState& st, ScreenDevice& s) {
+    st.plane = 0;
+    const int16_t right = static_cast<int16_t>(st.x0 + st.width);
+    while (st.bytes_left > 0 && st.x < right) {
+        const uint8_t command = fetch_byte(st);
+        const int count = fetch_count(st, command);
+        switch (command >> 4) {
+        case 0x0: {
+            const uint8_t fill = fetch_byte(st);
+            for (int i = 0; i < count; ++i) column_put(st, s, fill);
+            break;
+        }
+        case 0x1:
+            for (int i = 0; i < count; ++i) column_put(st, s, fetch_byte(st));
+            break;
+        case 0x3: case 0x4: case 0x5: case 0x6: case 0x7: {
+            const uint8_t* pair = kPairs[(command >> 4) - 3];
+            for (int i = 0; i < count; ++i) {
+                column_put(st, s, pair[0]);
+                column_put(st, s, pair[1]);
+            }
+            break;
+        }
+        case 0x8: copy_run(st, s, count, 0, 0x00); break;
+        case 0x9: copy_run(st, s, count, 1, 0x00); break;
+        case 0xA: copy_run(st, s, count, -1, 0x00); break;
+        case 0xB: copy_run(st, s, count, 0, 0xFF); break;
+        case 0xC: copy_run(st, s, count, 1, 0xFF); break;
+        case 0xD: copy_run(st, s, count, -1, 0xFF); break;
+        case 0xF: {
+            // The count is not used: fill to the foot of the current plane's column,
+            // nothing when the walk already stands at or below it (height 0 or less).
+            const int rows = static_cast<int16_t>(st.y0 + st.height) - st.y;
+            for (int i = 0; i < rows; ++i) column_put(st, s, 0xFF);
+            break;
+        }
+        default:  // 2 and E: their bytes are taken in and nothing is written
+            break;
+        }
+    }
+}
