@@ -1,0 +1,335 @@
+// pc98screen end to end: dump and load layout, PNG pictures, status, machine kind, reset.
+#include "pc98/device_file.h"
+#include "pc98/screen.h"
+#include "support/process.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <csetjmp>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kDumpBytes = 4 * 32000 + 48;
+
+// A device file in a temporary directory, mapped here as well as in the tool.
+struct Device {
+    Device() {
+        char error[256] = "";
+        s = screen_device_map(path.c_str(), error, sizeof error);
+        if (!s) ADD_FAILURE() << error;
+    }
+    ~Device() {
+        if (s) munmap(s, sizeof(ScreenDevice));
+    }
+    ProcessResult run(const std::vector<std::string>& args, const std::string& input = {}) const {
+        ProcessOptions options;
+        options.env["PC98_SCREEN"] = path;
+        options.input = input;
+        options.close_stdin = input.empty();
+        return run_process("pc98screen", args, options);
+    }
+    std::string bytes() const { return read_file(path); }
+    TempDir dir;
+    std::string path = dir.file("screen");
+    ScreenDevice* s = nullptr;
+};
+
+// Sets pixel (x, y) of the device to colour index.
+void set_pixel(ScreenDevice& s, int x, int y, int index) {
+    const int offset = y * 80 + x / 8;
+    const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
+    for (int p = 0; p < 4; ++p) {
+        if (index & (1 << p)) s.planes[p][offset] |= bit;
+        else s.planes[p][offset] &= static_cast<uint8_t>(~bit);
+    }
+}
+
+struct DecodedPng {
+    bool ok = false;
+    int width = 0, height = 0, bit_depth = 0, color_type = 0;
+    std::vector<std::array<uint8_t, 3>> palette;
+    std::vector<std::vector<uint8_t>> rows;  // one index a byte
+    int at(int x, int y) const { return rows[y][x]; }
+};
+
+struct MemoryInput {
+    const std::string* bytes;
+    size_t at;
+};
+
+void read_memory(png_structp png, png_bytep out, png_size_t n) {
+    auto* in = static_cast<MemoryInput*>(png_get_io_ptr(png));
+    if (in->at + n > in->bytes->size()) png_error(png, "truncated");
+    std::memcpy(out, in->bytes->data() + in->at, n);
+    in->at += n;
+}
+
+// Decodes a palette PNG with libpng, keeping the indices as they are stored.
+DecodedPng decode_png(const std::string& bytes) {
+    DecodedPng d;
+    MemoryInput input{&bytes, 0};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        d.ok = false;
+        return d;
+    }
+    png_set_read_fn(png, &input, read_memory);
+    png_read_info(png, info);
+    d.width = static_cast<int>(png_get_image_width(png, info));
+    d.height = static_cast<int>(png_get_image_height(png, info));
+    d.bit_depth = png_get_bit_depth(png, info);
+    d.color_type = png_get_color_type(png, info);
+    png_colorp colors = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &colors, &count))
+        for (int i = 0; i < count; ++i) d.palette.push_back({colors[i].red, colors[i].green, colors[i].blue});
+    png_set_packing(png);
+    png_read_update_info(png, info);
+    d.rows.assign(d.height, std::vector<uint8_t>(png_get_rowbytes(png, info)));
+    for (auto& row : d.rows) png_read_row(png, row.data(), nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    d.ok = true;
+    return d;
+}
+
+// --- dump and load ---
+
+TEST(Pc98ScreenDump, VisiblePlanesThenPaletteRegisters) {
+    Device dev;
+    ASSERT_TRUE(dev.s);
+    std::string expected;
+    for (int p = 0; p < 4; ++p) {
+        for (int off = 0; off < 65536; ++off) dev.s->planes[p][off] = static_cast<uint8_t>(off * 7 + p * 31);
+        expected.append(reinterpret_cast<const char*>(dev.s->planes[p]), 32000);
+    }
+    for (int n = 0; n < 16; ++n) {
+        palette_set_entry(*dev.s, n, static_cast<uint8_t>(n), static_cast<uint8_t>(0x20 + n), static_cast<uint8_t>(0xF0 + n));
+        expected += {static_cast<char>(n), static_cast<char>(0x20 + n), static_cast<char>(0xF0 + n)};
+    }
+    ASSERT_EQ(expected.size(), kDumpBytes);
+
+    const ProcessResult to_file = dev.run({"dump", dev.dir.file("out.dump")});
+    EXPECT_EQ(to_file.exit_code, 0) << to_file.err;
+    EXPECT_EQ(read_file(dev.dir.file("out.dump")), expected);
+
+    const ProcessResult to_stdout = dev.run({"dump", "-"});
+    EXPECT_EQ(to_stdout.exit_code, 0) << to_stdout.err;
+    EXPECT_EQ(to_stdout.out, expected);
+}
+
+TEST(Pc98ScreenLoad, RoundTripsAndLeavesOffScreenMemory) {
+    Device dev;
+    ASSERT_TRUE(dev.s);
+    dev.s->planes[1][32000] = 0x99;
+    dev.s->planes[3][65535] = 0x42;
+    std::string image(kDumpBytes, '\0');
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 2654435761u) >> 13);
+    write_file(dev.dir.file("in.dump"), image);
+
+    ProcessResult load = dev.run({"load", dev.dir.file("in.dump")});
+    EXPECT_EQ(load.exit_code, 0) << load.err;
+    EXPECT_EQ(dev.s->planes[2][31999], static_cast<uint8_t>(image[2 * 32000 + 31999]));
+    EXPECT_EQ(dev.s->palette[15][2], static_cast<uint8_t>(image[kDumpBytes - 1]));
+    EXPECT_EQ(dev.s->planes[1][32000], 0x99);
+    EXPECT_EQ(dev.s->planes[3][65535], 0x42);
+    EXPECT_EQ(dev.run({"dump", "-"}).out, image);
+
+    std::string second = image;
+    second[5] ^= 0x5A;
+    load = dev.run({"load", "-"}, second);
+    EXPECT_EQ(load.exit_code, 0) << load.err;
+    EXPECT_EQ(dev.run({"dump", "-"}).out, second);
+}
+
+TEST(Pc98ScreenLoad, WrongSizeIsRefusedAndDeviceUntouched) {
+    for (size_t size : {size_t{1}, kDumpBytes - 1, kDumpBytes + 1}) {
+        Device dev;
+        ASSERT_TRUE(dev.s);
+        dev.s->planes[0][0] = 0x77;
+        const std::string before = dev.bytes();
+        const ProcessResult r = dev.run({"load", "-"}, std::string(size, '\x11'));
+        EXPECT_EQ(r.exit_code, 1) << "size " << size;
+        EXPECT_NE(r.err.find("wrong size " + std::to_string(size) + " bytes, expected 128048"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(dev.bytes(), before) << "size " << size;
+    }
+}
+
+// --- png ---
+
+TEST(Pc98ScreenPng, IndicesAndPaletteOfTheVisibleScreen) {
+    Device dev;
+    ASSERT_TRUE(dev.s);
+    auto index_at = [](int x, int y) { return ((x / 3) ^ (y * 5)) & 15; };
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x) set_pixel(*dev.s, x, y, index_at(x, y));
+    for (int n = 0; n < 16; ++n) palette_set_entry(*dev.s, n, static_cast<uint8_t>(n), static_cast<uint8_t>(15 - n), 7);
+    palette_set_entry(*dev.s, 3, 0x13, 0xFF, 0x10);  // raw values above 15 show by their low four bits
+
+    const ProcessResult r = dev.run({"png", dev.dir.file("screen.png")});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const DecodedPng png = decode_png(read_file(dev.dir.file("screen.png")));
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.width, 640);
+    EXPECT_EQ(png.height, 400);
+    EXPECT_EQ(png.bit_depth, 4);
+    EXPECT_EQ(png.color_type, PNG_COLOR_TYPE_PALETTE);
+    ASSERT_EQ(png.palette.size(), 16u);
+    for (int n = 0; n < 16; ++n) {
+        const std::array<uint8_t, 3> want =
+            n == 3 ? std::array<uint8_t, 3>{3 * 17, 255, 0}
+                   : std::array<uint8_t, 3>{uint8_t(n * 17), uint8_t((15 - n) * 17), 7 * 17};
+        EXPECT_EQ(png.palette[n], want) << "entry " << n;
+    }
+    int wrong = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x) wrong += png.at(x, y) != index_at(x, y);
+    EXPECT_EQ(wrong, 0);
+
+    EXPECT_EQ(dev.run({"png", "-"}).out, read_file(dev.dir.file("screen.png")));
+}
+
+TEST(Pc98ScreenPng, AspectRepeatsLinesTo480AndScaleEnlarges) {
+    Device dev;
+    ASSERT_TRUE(dev.s);
+    // The first nine pixels of each line spell its number in binary, index 1 for a set bit.
+    for (int y = 0; y < 400; ++y)
+        for (int bit = 0; bit < 9; ++bit) set_pixel(*dev.s, bit, y, (y >> bit) & 1);
+    auto line_of = [](const DecodedPng& png, int row, int scale) {
+        int y = 0;
+        for (int bit = 0; bit < 9; ++bit) y |= png.at(bit * scale, row) << bit;
+        return y;
+    };
+
+    ASSERT_EQ(dev.run({"png", "--aspect", dev.dir.file("a.png")}).exit_code, 0);
+    const DecodedPng aspect = decode_png(read_file(dev.dir.file("a.png")));
+    ASSERT_TRUE(aspect.ok);
+    EXPECT_EQ(aspect.width, 640);
+    ASSERT_EQ(aspect.height, 480);
+    EXPECT_EQ(line_of(aspect, 0, 1), 0);
+    EXPECT_EQ(line_of(aspect, 479, 1), 399);
+    int repeats = 0;
+    for (int row = 1; row < 480; ++row) {
+        const int step = line_of(aspect, row, 1) - line_of(aspect, row - 1, 1);
+        ASSERT_TRUE(step == 0 || step == 1) << "row " << row;
+        repeats += step == 0;
+    }
+    EXPECT_EQ(repeats, 80);
+
+    ASSERT_EQ(dev.run({"png", dev.dir.file("s.png"), "--scale", "3", "--aspect"}).exit_code, 0);
+    const DecodedPng scaled = decode_png(read_file(dev.dir.file("s.png")));
+    ASSERT_TRUE(scaled.ok);
+    EXPECT_EQ(scaled.width, 1920);
+    ASSERT_EQ(scaled.height, 1440);
+    for (int row = 0; row < 1440; ++row)
+        ASSERT_EQ(line_of(scaled, row, 3), line_of(aspect, row / 3, 1)) << "row " << row;
+}
+
+// --- status, machine, reset ---
+
+TEST(Pc98ScreenStatus, ReportsStateAndMachineAndResetChangeIt) {
+    Device dev;
+    ASSERT_TRUE(dev.s);
+    const std::string zero_palette = std::string("palette:") + [] {
+        std::string s;
+        for (int n = 0; n < 16; ++n) s += " 000000";
+        return s;
+    }() + "\n";
+    const std::string power_on =
+        "machine: normal\nanalog_mode: off\nmode_640x400: off\ngraphics: off\ntext: on\n"
+        "grcg_mode: 0x00\ngrcg_tiles: 0x00 0x00 0x00 0x00\n" + zero_palette;
+    ProcessResult r = dev.run({"status"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, power_on);
+
+    analog_mode_on(*dev.s);
+    graphics_set_640x400(*dev.s);
+    graphics_display_on(*dev.s);
+    text_screen_off(*dev.s);
+    grcg_set_mode(*dev.s, 0xC0);
+    for (uint8_t t : {0x00, 0xFF, 0x0F, 0xA5}) grcg_set_tile(*dev.s, t);
+    palette_set_entry(*dev.s, 0, 0x0F, 0x01, 0x1A);
+    palette_set_entry(*dev.s, 15, 0xFF, 0x00, 0x0C);
+    ASSERT_EQ(dev.run({"machine", "hires"}).exit_code, 0);
+    r = dev.run({"status"});
+    EXPECT_EQ(r.out,
+              "machine: hires\nanalog_mode: on\nmode_640x400: on\ngraphics: on\ntext: off\n"
+              "grcg_mode: 0xc0\ngrcg_tiles: 0x00 0xff 0x0f 0xa5\n"
+              "palette: 0f011a 000000 000000 000000 000000 000000 000000 000000 000000 000000 000000 000000 "
+              "000000 000000 000000 ff000c\n");
+
+    ASSERT_EQ(dev.run({"machine", "normal"}).exit_code, 0);
+    EXPECT_FALSE(is_hires_machine(*dev.s));
+    dev.s->planes[2][100] = 0x55;
+    ASSERT_EQ(dev.run({"reset"}).exit_code, 0);
+    EXPECT_EQ(dev.run({"status"}).out, power_on);
+    EXPECT_EQ(dev.s->planes[2][100], 0);
+}
+
+// --- refusals ---
+
+TEST(Pc98ScreenDevice, ForeignFileRefusedWithExitTwoAndUntouched) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"status"}, {"reset"}, {"machine", "hires"}, {"dump", "-"}, {"png", "-"}};
+    TempDir dir;
+    const std::string path = dir.file("not-a-screen");
+    const std::string foreign = "precious user data\n";
+    write_file(path, foreign);
+    const std::string expected_err =
+        "pc98screen: screen device " + path + ": not a screen device (wrong size 19 bytes, expected 262240)\n";
+    for (const auto& args : commands) {
+        ProcessOptions options;
+        options.env["PC98_SCREEN"] = path;
+        options.close_stdin = true;
+        const ProcessResult r = run_process("pc98screen", args, options);
+        EXPECT_EQ(r.exit_code, 2) << args[0];
+        EXPECT_EQ(r.err, expected_err) << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+        EXPECT_EQ(read_file(path), foreign) << args[0];
+    }
+}
+
+TEST(Pc98ScreenUsage, BadArgumentsExitOneWithoutTouchingTheDevice) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"png"},
+        {"png", "a.png", "--scale"},
+        {"png", "a.png", "--scale", "0"},
+        {"png", "a.png", "--scale", "2x"},
+        {"png", "a.png", "b.png"},
+        {"png", "a.png", "--wide"},
+        {"dump"},
+        {"load", "a", "b"},
+        {"machine"},
+        {"machine", "laptop"},
+        {"status", "now"},
+        {"reset", "all"},
+    };
+    TempDir dir;
+    const std::string path = dir.file("screen");
+    for (const auto& args : cases) {
+        ProcessOptions options;
+        options.env["PC98_SCREEN"] = path;
+        options.close_stdin = true;
+        const ProcessResult r = run_process("pc98screen", args, options);
+        const std::string shown = args.empty() ? "(none)" : args[0] + " ...";
+        EXPECT_EQ(r.exit_code, 1) << shown;
+        EXPECT_NE(r.err.find("usage: pc98screen"), std::string::npos) << shown;
+        EXPECT_FALSE(file_exists(path)) << shown;
+        EXPECT_FALSE(file_exists(dir.file("a.png"))) << shown;
+    }
+}
+
+}  // namespace
