@@ -1,0 +1,179 @@
+// zrvpack: packs 16-colour PNG pictures into a .ZRV or .P picture file.
+#include "common/png_io.h"
+#include "zrvpack/picture_pack.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zrvpack [options] IN.png... -o OUT.ZRV|OUT.P\n"
+    "Each PNG (indexed with at most 16 palette entries, or RGB with at most 16 colours)\n"
+    "becomes one picture of OUT, in the order given. Pixel index bits 0..3 go to planes\n"
+    "0..3 (blue, red, green, intensity). Options apply to the inputs after them:\n"
+    "  --kind zrv        compressed, with the PNG's colours as its palette (default)\n"
+    "  --kind zrv-nopal  compressed, shown in the loader's chosen built-in palette\n"
+    "  --kind beta       uncompressed, with a header\n"
+    "  --kind raw        headerless 112 x 128 tile; the loader places a file's tiles\n"
+    "                    side by side from x = 0 on line 0 (x = 0, 112, ..., 560), or\n"
+    "                    112 pixels right of the header picture before them, on its line;\n"
+    "                    tiles must come before any header picture of the file\n"
+    "  --at X,Y          place at X pixels (a multiple of 8), line Y\n"
+    "  --at png          place at the PNG's own offset (oFFs), else 0,0 (default)\n"
+    "  -o OUT            the output file, ending in .ZRV or .P\n"
+    "  -v                print each picture's kind, size and encode time\n"
+    "Every output is read back with the loader's own code before it is written.\n";
+
+// The picture kind named on the command line.
+bool parse_kind(const std::string& text, PackKind& kind) {
+    if (text == "zrv") kind = PackKind::zrv;
+    else if (text == "zrv-nopal") kind = PackKind::zrv_nopal;
+    else if (text == "beta") kind = PackKind::beta;
+    else if (text == "raw") kind = PackKind::raw;
+    else return false;
+    return true;
+}
+
+// "X,Y" as two non-negative integers.
+bool parse_at(const std::string& text, int& x, int& y) {
+    char tail = 0;
+    return std::sscanf(text.c_str(), "%d,%d%c", &x, &y, &tail) == 2 && x >= 0 && y >= 0;
+}
+
+// True when the name ends in .ZRV or .P, in any letter case.
+bool picture_file_name(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = base.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    std::string ext = base.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext == "ZRV" || ext == "P";
+}
+
+const char* kind_name(PackKind kind) {
+    switch (kind) {
+    case PackKind::zrv: return "zrv";
+    case PackKind::zrv_nopal: return "zrv-nopal";
+    case PackKind::beta: return "beta";
+    case PackKind::raw: return "raw";
+    }
+    return "?";
+}
+
+// Writes the bytes through a temporary file in the target's directory, renamed into place.
+bool write_atomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string temp = dir + "/.zrvpack.XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        error = std::string("cannot create a file in ") + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    bool ok = fchmod(fd, 0666 & ~mask) == 0;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ok && fsync(fd) == 0;
+    const int saved = errno;
+    ok = close(fd) == 0 && ok;
+    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
+    error = "cannot write " + path + ": " + std::strerror(ok ? errno : saved);
+    unlink(temp.c_str());
+    return false;
+}
+
+// Exits with the message and code.
+int fail(const std::string& message, int code = 1) {
+    std::fprintf(stderr, "zrvpack: %s\n", message.c_str());
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<PackPicture> pictures;
+    std::string output;
+    PackKind kind = PackKind::zrv;
+    bool at_given = false, verbose = false;
+    int at_x = 0, at_y = 0;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) return false;
+            into = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--kind") {
+            if (!value(v) || !parse_kind(v, kind)) return fail("--kind takes zrv, zrv-nopal, beta or raw", 2);
+        } else if (arg == "--at") {
+            if (!value(v)) return fail("--at takes X,Y or png", 2);
+            at_given = v != "png";
+            if (at_given && !parse_at(v, at_x, at_y)) return fail("--at takes X,Y (pixels, lines) or png, not " + v, 2);
+            if (at_given && at_x % 8 != 0) return fail("--at X must be a multiple of 8 pixels, not " + v, 2);
+        } else if (arg == "-o") {
+            if (!value(output)) return fail("-o takes the output file", 2);
+        } else if (arg == "-v") {
+            verbose = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return fail("unknown option " + arg + "\n" + kUsage, 2);
+        } else {
+            PackPicture p;
+            p.name = arg;
+            p.kind = kind;
+            std::string error;
+            if (!read_png_16(arg, p.image, error)) return fail(arg + ": " + error);
+            const int x = at_given ? at_x : p.image.offset_x, y = at_given ? at_y : p.image.offset_y;
+            if (p.kind != PackKind::raw && (x % 8 != 0 || x < 0 || y < 0))
+                return fail(arg + ": placement " + std::to_string(x) + "," + std::to_string(y) +
+                            " must be non-negative, with x a multiple of 8 pixels");
+            p.x0 = x / 8, p.y0 = y;
+            pictures.push_back(std::move(p));
+        }
+    }
+    if (pictures.empty() || output.empty()) return fail(std::string("need input pictures and -o OUT\n") + kUsage, 2);
+    if (!picture_file_name(output)) return fail("the output " + output + " must end in .ZRV or .P", 2);
+
+    std::string error;
+    if (!plan_pictures(pictures, error)) return fail(error);
+    bool tile_before = false;
+    std::vector<uint8_t> file;
+    for (const PackPicture& p : pictures) {
+        if (tile_before && p.kind == PackKind::zrv)
+            std::fprintf(stderr, "zrvpack: %s: after a raw tile the loader shows it in its tile palette, not its own\n",
+                         p.name.c_str());
+        tile_before = tile_before || p.kind == PackKind::raw;
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<uint8_t> bytes = pack_picture(p);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (verbose)
+            std::printf("%s: %s %d x %d at %d,%d: %zu bytes, %.1f ms\n", p.name.c_str(), kind_name(p.kind),
+                        p.image.width, p.image.height, p.x0 * 8, p.y0, bytes.size(), ms);
+        file.insert(file.end(), bytes.begin(), bytes.end());
+    }
+    if (!check_packed(file, pictures, error)) return fail(error + "; nothing written");
+    if (!write_atomically(output, file, error)) return fail(error);
+    return 0;
+}

@@ -1,0 +1,105 @@
+// The read-back check: a packed file through the loader's own header and body code.
+#include "zrvpack/picture_pack.h"
+
+#include "cli/settings.h"
+#include "decode/decoders.h"
+#include "load/file_buffer.h"
+#include "load/picture_loop.h"
+#include "pc98/screen.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Fills every plane byte with a pattern that differs per picture, so that a body which
+// leaned on what the screen held before would not come out right by chance.
+void fill_pattern(ScreenDevice& s, size_t picture) {
+    for (int plane = 0; plane < kPlaneCount; ++plane)
+        for (int offset = 0; offset < kPlaneStorageBytes; ++offset)
+            s.planes[plane][offset] = static_cast<uint8_t>(offset * 7 + plane * 61 + picture * 29 + (offset >> 8));
+}
+
+// The image type the loader should report for a kind.
+int16_t expected_type(PackKind kind) {
+    switch (kind) {
+    case PackKind::zrv: return kImageZrvPalette;
+    case PackKind::zrv_nopal: return kImageZrv;
+    case PackKind::beta: return kImageBeta;
+    case PackKind::raw: return kImageRawTile;
+    }
+    return 0;
+}
+
+// Compares the screen with the picture's planes inside its area and with the pattern
+// outside it; the first difference is the message.
+bool compare_screen(const ScreenDevice& s, const ScreenDevice& before, const PackPicture& p, std::string& why) {
+    const ScreenPlanes planes = picture_planes(p);
+    const int x1 = p.x0 + p.image.width / 8, y1 = p.y0 + p.image.height;
+    for (int plane = 0; plane < kPlaneCount; ++plane) {
+        for (int offset = 0; offset < kPlaneStorageBytes; ++offset) {
+            const int x = offset % 80, y = offset / 80;
+            const bool inside = offset < kPlaneVisibleBytes && x >= p.x0 && x < x1 && y >= p.y0 && y < y1;
+            const uint8_t want = inside ? planes[plane][offset] : before.planes[plane][offset];
+            if (s.planes[plane][offset] != want) {
+                why = std::string(inside ? "wrong byte" : "byte written outside the picture") + " in plane " +
+                      std::to_string(plane) + " at offset " + std::to_string(offset);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool check_packed(const std::vector<uint8_t>& file, const std::vector<PackPicture>& pictures, std::string& error) {
+    std::vector<uint8_t> buffer(file);
+    buffer.resize(file.size() + kSpareBytes, 0);
+    LoadState state;
+    state.buffer = buffer.data();
+    state.cursor = buffer.data();
+    state.bytes_left = static_cast<int32_t>(file.size());
+    state.x0 = -kTileColumns;
+    state.y0 = 0;
+    const Settings settings;
+    auto screen = std::make_unique<ScreenDevice>();
+    auto before = std::make_unique<ScreenDevice>();
+    screen_power_on(*screen);
+    bool tile_seen = false;
+
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const PackPicture& p = pictures[i];
+        auto fail = [&](const std::string& why) {
+            error = "read-back check failed for picture " + std::to_string(i + 1) + " (" + p.name + "): " + why;
+            return false;
+        };
+        if (state.bytes_left <= 0) return fail("the file ends before it");
+        fill_pattern(*screen, i);
+        *before = *screen;
+        if (recognise_header(settings, state) != 0) {
+            if (!tile_seen && i > 0) return fail("the loader would skip it as stray bytes");
+            tile_seen = true;
+            place_next_tile(state);
+        }
+        if (state.image_type != expected_type(p.kind)) return fail("read as another kind of picture");
+        if (state.x0 != p.x0 || state.y0 != p.y0 || state.width != p.image.width / 8 || state.height != p.image.height)
+            return fail("read with another placement or size");
+        if (p.kind == PackKind::zrv) {
+            const Palette want = picture_palette(p.image);
+            if (std::memcmp(state.palette.rgb, want.rgb, kPaletteBytes) != 0) return fail("read with another palette");
+        }
+        switch (state.image_type) {
+        case kImageRawTile: raw_copy_body(state, *screen); break;
+        case kImageBeta: beta_copy_body(state, *screen); break;
+        default: zrv_decode_body(state, *screen); break;
+        }
+        std::string why;
+        if (!compare_screen(*screen, *before, p, why)) return fail(why);
+    }
+    if (state.bytes_left != 0) {
+        error = "read-back check failed: " + std::to_string(state.bytes_left) + " bytes left after the last picture";
+        return false;
+    }
+    return true;
+}
