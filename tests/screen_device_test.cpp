@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -18,6 +19,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -191,6 +193,30 @@ TEST(DeviceFile, WritesPersistBetweenMappings) {
     munmap(s, sizeof(ScreenDevice));
 }
 
+TEST(DeviceFile, ProgramsStartingTogetherAllGetTheNewDevice) {
+    for (int round = 0; round < 20; ++round) {
+        TempDir dir;
+        const std::string path = dir.file("screen");
+        std::vector<pid_t> children;
+        for (int i = 0; i < 8; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                char error[256];
+                _exit(screen_device_map(path.c_str(), error, sizeof error) ? 0 : 1);
+            }
+            children.push_back(pid);
+        }
+        int failed = 0;
+        for (pid_t pid : children) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        ASSERT_EQ(failed, 0) << "round " << round;
+        EXPECT_EQ(read_file(path), device_bytes(nullptr));
+    }
+}
+
 struct ForeignCase {
     const char* name;
     std::string bytes;
@@ -241,11 +267,17 @@ TEST(DeviceFile, RefusesDirectoryAndFifoWithoutHanging) {
     EXPECT_STREQ(error, "not a screen device (not a regular file)");
 }
 
-TEST(DeviceFile, MissingDirectoryIsAnErrorNotACrash) {
+TEST(DeviceFile, MissingDirectoryOrDanglingLinkIsAnErrorNotACrash) {
     TempDir dir;
     char error[256] = "";
     EXPECT_EQ(screen_device_map(dir.file("no/such/screen").c_str(), error, sizeof error), nullptr);
     EXPECT_NE(std::string(error).find("No such file"), std::string::npos) << error;
+
+    const std::string link = dir.file("link");
+    ASSERT_EQ(symlink(dir.file("gone").c_str(), link.c_str()), 0);
+    EXPECT_EQ(screen_device_map(link.c_str(), error, sizeof error), nullptr);
+    EXPECT_STREQ(error, "a symbolic link to a missing file");
+    EXPECT_FALSE(file_exists(dir.file("gone")));
 }
 
 // Sets or unsets an environment variable for one scope.

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdio.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -84,26 +86,47 @@ ScreenDevice* map_existing(const char* path, bool& missing, char* error, size_t 
     return s;
 }
 
-// Creates a new device in the power-on state. Sets `exists` when a file got there first.
+// Creates a new device in the power-on state. It is built complete under a temporary
+// name beside the path and then linked into place, so that no other program ever sees a
+// half-made device; `exists` is set when a file got to the path first.
 ScreenDevice* create_new(const char* path, bool& exists, char* error, size_t error_size) {
     exists = false;
-    int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    char temp[4200];
+    if (std::snprintf(temp, sizeof temp, "%s.XXXXXX", path) >= static_cast<int>(sizeof temp)) {
+        std::snprintf(error, error_size, "path too long");
+        return nullptr;
+    }
+    int fd = mkostemp(temp, O_CLOEXEC);
     if (fd < 0) {
-        if (errno == EEXIST) exists = true;
         std::snprintf(error, error_size, "cannot create: %s", std::strerror(errno));
         return nullptr;
     }
-    ScreenDevice* s = nullptr;
-    int rc = ftruncate(fd, kDeviceBytes);
+    const mode_t mask = umask(0);
+    umask(mask);
+    int rc = fchmod(fd, 0666 & ~mask) == 0 && ftruncate(fd, kDeviceBytes) == 0 ? 0 : errno;
     // Reserves the blocks, so that a full disk is an error now and not a fault later.
     if (rc == 0) rc = posix_fallocate(fd, 0, kDeviceBytes);
-    else rc = errno;
-    if (rc == 0) s = map_fd(fd);
+    ScreenDevice* s = nullptr;
+    if (rc == 0 && !(s = map_fd(fd))) rc = errno;
+    bool placed = false;
     if (s) {
         screen_power_on(*s);
-    } else {
-        std::snprintf(error, error_size, "cannot create: %s", std::strerror(rc ? rc : errno));
-        unlink(path);
+        // link() never replaces a file; renameat2 covers file systems without hard links.
+        if (link(temp, path) == 0) {
+            placed = true;
+            unlink(temp);
+        } else if (errno != EEXIST && renameat2(AT_FDCWD, temp, AT_FDCWD, path, RENAME_NOREPLACE) == 0) {
+            placed = true;
+        } else {
+            rc = errno;
+        }
+    }
+    if (!placed) {
+        exists = rc == EEXIST;
+        std::snprintf(error, error_size, "cannot create: %s", std::strerror(rc));
+        if (s) munmap(s, kDeviceBytes);
+        s = nullptr;
+        unlink(temp);
     }
     close(fd);
     return s;
@@ -137,7 +160,11 @@ ScreenDevice* screen_device_map(const char* path, char* error, size_t error_size
         if (ScreenDevice* s = create_new(path, exists, error, error_size)) return s;
         if (!exists) return nullptr;
     }
-    std::snprintf(error, error_size, "the file keeps appearing and vanishing");
+    struct stat st;
+    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode))
+        std::snprintf(error, error_size, "a symbolic link to a missing file");
+    else
+        std::snprintf(error, error_size, "the file keeps appearing and vanishing");
     return nullptr;
 }
 
