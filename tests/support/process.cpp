@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -53,6 +54,16 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     for (auto& s : arg_strings) argv.push_back(s.data());
     argv.push_back(nullptr);
 
+    // Input that fits the pipe is in it before the program starts, so that scripted keys
+    // are already waiting at its first key check.
+    fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
+    size_t written = 0;
+    while (written < options.input.size()) {
+        ssize_t w = write(in_pipe[1], options.input.data() + written, options.input.size() - written);
+        if (w <= 0) break;
+        written += static_cast<size_t>(w);
+    }
+
     pid_t pid;
     int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -69,9 +80,8 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     }
 
     signal(SIGPIPE, SIG_IGN);
-    size_t written = 0;
     int in_fd = in_pipe[1];
-    if (options.input.empty()) {
+    if (written == options.input.size()) {
         close(in_fd);
         in_fd = -1;
     }
@@ -87,8 +97,8 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
             if (!fds[i].revents) continue;
             if (fds[i].fd == in_fd) {
                 ssize_t w = write(in_fd, options.input.data() + written, options.input.size() - written);
-                if (w > 0) written += w;
-                if (w <= 0 || written == options.input.size()) {
+                if (w > 0) written += static_cast<size_t>(w);
+                if ((w < 0 && errno != EAGAIN) || written == options.input.size()) {
                     close(in_fd);
                     in_fd = -1;
                 }
