@@ -1,5 +1,6 @@
 // magdsave: the MAG files it writes decode to the screen area and the undimmed palette;
 // clipping, the empty area, bad arguments, and replacing an earlier file.
+#include "palette/presets.h"
 #include "support/process.h"
 #include "support/saver_fixture.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -285,6 +287,35 @@ TEST(Magdsave, ReplacesAnEarlierFileOnlyByAWholeOne) {
         for (int n = 0; n < 16; ++n) registers.insert(registers.end(), s.screen->palette[n], s.screen->palette[n] + 3);
         return registers;
     }());
+}
+
+// zrvl -M runs magdsave from beside itself after each file: the MAG holds the last
+// picture's area of the screen as zrvl left it, in that picture's palette, and no
+// palette file is left.
+TEST(Magdsave, ZrvlSavesEachPictureFileAsMag) {
+    SaverScreen s;
+    s.paint(Content::dithered);
+    s.save();
+    std::string tiles;  // two headerless raw tiles of noise, side by side
+    for (int i = 0; i < 2 * 7168; ++i) tiles += static_cast<char>(content_pixel(Content::noise, i % 640, i / 640) * 17);
+    write_file(s.dir.file("pics.p"), tiles);
+    // The same first tile, so that both files leave the same columns 0..13.
+    write_file(s.dir.file("ONE.ZRV"), tiles.substr(0, 7168));
+    ProcessOptions options;
+    options.cwd = s.dir.path;
+    options.env["PC98_SCREEN"] = s.device();
+    options.env["PATH"] = "/usr/bin:/bin";
+    options.close_stdin = true;
+    ProcessResult r = run_process("zrvl", {"-M", "ONE.ZRV", "pics.p"}, options);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(s.files(), std::vector<std::string>({"ONE.MAG", "ONE.ZRV", "PICS.MAG", "pics.p", "screen.dev"}));
+
+    const std::string device = read_file(s.device());
+    ASSERT_EQ(device.size(), sizeof(ScreenDevice));
+    std::memcpy(s.screen.get(), device.data(), device.size());
+    const std::vector<uint8_t> preset6(preset_palettes[6].rgb, preset_palettes[6].rgb + 48);
+    expect_mag_of_screen(s, "ONE.MAG", 0, 0, 111, 127, preset6);
+    expect_mag_of_screen(s, "PICS.MAG", 112, 0, 223, 127, preset6);
 }
 
 }  // namespace

@@ -103,4 +103,27 @@ TEST(Pngdsave, AnAreaOffTheScreenOrBadArgumentsWriteNothing) {
     EXPECT_EQ(s.files(), std::vector<std::string>({"screen.dev"}));
 }
 
+// zrvl -Epngdsave turns every picture file of a directory into a PNG of its last picture.
+TEST(Pngdsave, ZrvlConvertsPictureFilesToPng) {
+    SaverScreen s;
+    s.save();
+    std::string tile;
+    for (int i = 0; i < 7168; ++i) tile += static_cast<char>(i * 37 % 251);
+    write_file(s.dir.file("A.ZRV"), tile);
+    write_file(s.dir.file("b.p"), tile + tile);
+    ProcessOptions options;
+    options.cwd = s.dir.path;
+    options.env["PC98_SCREEN"] = s.device();
+    options.close_stdin = true;
+    ProcessResult r = run_process("zrvl", {"-Epngdsave", "*.*"}, options);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(s.files(), std::vector<std::string>({"A.PNG", "A.ZRV", "B.PNG", "b.p", "screen.dev"}));
+    for (const char* name : {"A.PNG", "B.PNG"}) {
+        PngPicture png;
+        ASSERT_EQ(read_png(s.dir.file(name), png), "") << name;
+        EXPECT_EQ(png.width, 112);
+        EXPECT_EQ(png.height, 128);
+    }
+}
+
 }  // namespace
