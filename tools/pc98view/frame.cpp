@@ -1,0 +1,16 @@
+// One frame of the virtual PC-9801 display: the visible planes in the palette registers.
+#include "frame.h"
+
+#include "common/screen_image.h"
+
+IndexedImage screen_frame(const ScreenDevice& s) {
+    if (!s.graphics_on) {
+        IndexedImage black;
+        black.width = kFrameWidth;
+        black.height = kFrameHeight;
+        black.pixels.assign(static_cast<size_t>(kFrameWidth) * kFrameHeight, 0);
+        black.colors.assign(kPaletteEntries, {0, 0, 0});
+        return black;
+    }
+    return screen_area_image(s, 0, 0, kFrameWidth - 1, kFrameHeight - 1, screen_palette(s));
+}

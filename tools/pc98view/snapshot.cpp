@@ -1,0 +1,44 @@
+// Snapshots of the viewer: the frame as the next free pc98view-NNN.png.
+#include "snapshot.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxSnapshots = 999;
+
+// Claims a fresh file under the name, so that no other file of that name is ever replaced.
+bool claim_name(const std::string& name, bool& taken) {
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    taken = fd < 0 && errno == EEXIST;
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+}  // namespace
+
+bool save_snapshot(const IndexedImage& frame, std::string& name, std::string& error) {
+    for (int n = 1; n <= kMaxSnapshots; ++n) {
+        char candidate[32];
+        std::snprintf(candidate, sizeof candidate, "pc98view-%03d.png", n);
+        bool taken = false;
+        if (!claim_name(candidate, taken)) {
+            if (taken) continue;
+            error = std::string(candidate) + ": " + std::strerror(errno);
+            return false;
+        }
+        name = candidate;
+        if (write_indexed_png(name, frame, error)) return true;
+        error = name + ": " + error;
+        unlink(name.c_str());
+        return false;
+    }
+    error = "pc98view-001.png to pc98view-999.png all exist";
+    return false;
+}
