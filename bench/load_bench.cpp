@@ -1,0 +1,322 @@
+// Loading and walking picture files: cost per byte over one large file of many pictures,
+// and cost per file over a wildcard of many small files, each at several sizes so that
+// Google Benchmark's complexity fit shows whether the cost grows linearly.
+//
+// LoadMixedFile: one .ZRV of small zrv pictures (with and without palette), beta pictures
+// and stray bytes between them, 100 to 800 KiB, through load_picture_file.
+// LoadTileFile: the same sizes as a file of headerless 7,168-byte tiles.
+// FindFiles: dos_find_files("*.ZRV") over 1,000 to 10,000 files.
+// ZrvlRun: a whole zrvl run over "<dir>/*.ZRV", the loader beside this benchmark.
+//
+// The files are made once in a temporary directory and removed at the end.
+#include "cli/settings.h"
+#include "load/load_state.h"
+#include "load/picture_loop.h"
+#include "pc98/dos_find.h"
+#include "pc98/screen.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTileBytes = 14 * 128 * 4;
+
+// A small deterministic generator, so every run measures the same files.
+struct Lcg {
+    uint32_t state = 12345;
+    uint32_t next(uint32_t bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    }
+};
+
+void put16(std::vector<uint8_t>& out, int value) {
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+// A ZRV command byte with its count, in the short form where it fits.
+void put_command(std::vector<uint8_t>& out, int command, int count) {
+    if (count < 16) {
+        out.push_back(static_cast<uint8_t>(command << 4 | count));
+    } else {
+        out.push_back(static_cast<uint8_t>(command << 4));
+        if (count > 255) out.push_back(1);
+        out.push_back(static_cast<uint8_t>(count > 255 ? count - 256 : count));
+    }
+}
+
+// A ZRV body that covers exactly `total` walk positions with a mix of literal runs,
+// fills, pair patterns and plane copies.
+void put_zrv_body(std::vector<uint8_t>& out, int total, Lcg& rng) {
+    while (total > 0) {
+        const int kind = static_cast<int>(rng.next(4));
+        int count = 2 + static_cast<int>(rng.next(40));
+        if (count > total) count = total;
+        if (count == 1 || kind == 0) {
+            put_command(out, 1, count);
+            for (int i = 0; i < count; ++i) out.push_back(static_cast<uint8_t>(rng.next(256)));
+        } else if (kind == 1) {
+            put_command(out, 0, count);
+            out.push_back(static_cast<uint8_t>(rng.next(256)));
+        } else if (kind == 2) {
+            count /= 2;  // each unit writes a pair
+            put_command(out, 3 + static_cast<int>(rng.next(5)), count);
+            count *= 2;
+        } else {
+            put_command(out, rng.next(2) ? 0x9 : 0xC, count);  // copy or complement plane 1
+        }
+        total -= count;
+    }
+}
+
+// A zrv picture of 4 columns x 64 lines somewhere on screen, with or without palette.
+void put_zrv_picture(std::vector<uint8_t>& out, bool with_palette, Lcg& rng) {
+    const int width = 4, height = 64;
+    out.insert(out.end(), {'z', 'r', 'v', 0, 0, 0});
+    put16(out, with_palette ? 2 : 0);
+    put16(out, static_cast<int>(rng.next(80 - width)));
+    put16(out, static_cast<int>(rng.next(400 - height)));
+    put16(out, width);
+    put16(out, height);
+    out.insert(out.end(), 4, 0);
+    if (with_palette)
+        for (int i = 0; i < 48; ++i) out.push_back(static_cast<uint8_t>(rng.next(16)));
+    put_zrv_body(out, width * 4 * height, rng);
+}
+
+// A beta picture of 4 columns x 32 lines somewhere on screen.
+void put_beta_picture(std::vector<uint8_t>& out, Lcg& rng) {
+    const int width = 4, height = 32;
+    out.insert(out.end(), {'b', 'e', 't', 'a'});
+    put16(out, static_cast<int>(rng.next(80 - width)));
+    put16(out, static_cast<int>(rng.next(400 - height)));
+    put16(out, width);
+    put16(out, height);
+    out.insert(out.end(), 20, 0);
+    for (int i = 0; i < width * 4 * height; ++i) out.push_back(static_cast<uint8_t>(rng.next(256)));
+}
+
+// Header pictures in turn, with two stray bytes after every third group, until `size` bytes.
+std::vector<uint8_t> make_mixed_file(size_t size) {
+    std::vector<uint8_t> out;
+    Lcg rng;
+    for (int group = 0; out.size() < size; ++group) {
+        put_zrv_picture(out, false, rng);
+        put_zrv_picture(out, true, rng);
+        put_beta_picture(out, rng);
+        if (group % 3 == 2) out.insert(out.end(), {0x00, 0x00});
+    }
+    return out;
+}
+
+// Headerless tiles (which never begin with a tag) until `size` bytes.
+std::vector<uint8_t> make_tile_file(size_t size) {
+    std::vector<uint8_t> out;
+    Lcg rng;
+    while (out.size() < size)
+        for (int i = 0; i < kTileBytes; ++i) out.push_back(static_cast<uint8_t>(0x80 | rng.next(128)));
+    return out;
+}
+
+// One small file: a zrv picture without palette.
+std::vector<uint8_t> make_small_file(int index) {
+    std::vector<uint8_t> out;
+    Lcg rng{static_cast<uint32_t>(index)};
+    put_zrv_picture(out, false, rng);
+    return out;
+}
+
+void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "load_bench: cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+// The benchmark's temporary directory, removed when the program ends.
+struct Scratch {
+    fs::path root;
+    Scratch() {
+        char pattern[] = "/tmp/load_bench.XXXXXX";
+        if (!mkdtemp(pattern)) {
+            std::perror("load_bench: mkdtemp");
+            std::exit(1);
+        }
+        root = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+Scratch& scratch() {
+    static Scratch s;
+    return s;
+}
+
+// The large file of the given kind and size, made on first use; returns its path.
+std::string large_file(const char* kind, size_t size) {
+    static std::map<std::string, std::string> made;
+    const std::string key = std::string(kind) + std::to_string(size);
+    auto it = made.find(key);
+    if (it != made.end()) return it->second;
+    const std::string path = (scratch().root / (key + ".ZRV")).string();
+    write_bytes(path, std::strcmp(kind, "tiles") == 0 ? make_tile_file(size) : make_mixed_file(size));
+    return made[key] = path;
+}
+
+// A directory of `count` small .ZRV files, made on first use; returns its path.
+std::string small_file_directory(int count) {
+    static std::map<int, std::string> made;
+    auto it = made.find(count);
+    if (it != made.end()) return it->second;
+    const fs::path dir = scratch().root / ("dir" + std::to_string(count));
+    fs::create_directory(dir);
+    for (int i = 0; i < count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "P%07d.ZRV", i);
+        write_bytes((dir / name).string(), make_small_file(i));
+    }
+    return made[count] = dir.string();
+}
+
+// Loads one file per iteration onto an in-memory screen; bytes per second and the fit over size.
+void run_load(benchmark::State& bench, const char* kind) {
+    const std::string path = large_file(kind, static_cast<size_t>(bench.range(0)));
+    const auto bytes = static_cast<int64_t>(fs::file_size(path));
+    auto screen = std::make_unique<ScreenDevice>();
+    screen_power_on(*screen);
+    Settings settings;  // show_info off: nothing is printed
+    LoadState state;
+    for (auto _ : bench) {
+        FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) {
+            bench.SkipWithError("cannot open the picture file");
+            return;
+        }
+        load_picture_file(settings, state, *screen, file);
+        if (state.bytes_left != 0) bench.SkipWithError("the walk did not end on the last byte");
+        benchmark::DoNotOptimize(screen->planes[0][0]);
+    }
+    bench.SetBytesProcessed(bench.iterations() * bytes);
+    bench.SetComplexityN(bytes);
+}
+
+void BM_LoadMixedFile(benchmark::State& bench) { run_load(bench, "mixed"); }
+void BM_LoadTileFile(benchmark::State& bench) { run_load(bench, "tiles"); }
+
+// The wildcard search alone; files per second and the fit over the file count.
+void BM_FindFiles(benchmark::State& bench) {
+    const int count = static_cast<int>(bench.range(0));
+    const std::string pattern = small_file_directory(count) + "/*.ZRV";
+    for (auto _ : bench) {
+        std::vector<DosMatch> matches = dos_find_files(pattern);
+        if (matches.size() != static_cast<size_t>(count)) bench.SkipWithError("wrong number of matches");
+        benchmark::DoNotOptimize(matches.data());
+    }
+    bench.SetItemsProcessed(bench.iterations() * count);
+    bench.SetComplexityN(count);
+}
+
+// zrvl beside this program.
+std::string zrvl_path() {
+    return (fs::read_symlink("/proc/self/exe").parent_path() / "zrvl").string();
+}
+
+// Runs zrvl with the arguments in the scratch directory (an argument starting with '/'
+// would be an option), with the device there, standard input on /dev/null and standard
+// output to `out`; its exit code, or -1 when it could not run.
+int run_zrvl(const std::vector<std::string>& args, const std::string& out = "/dev/null") {
+    const std::string program = zrvl_path();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    const std::string device = "PC98_SCREEN=" + (scratch().root / "screen").string();
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "PC98_SCREEN=", 12) != 0) envp.push_back(*e);
+    envp.push_back(const_cast<char*>(device.c_str()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, scratch().root.c_str());
+    pid_t pid;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// How many files a zrvl run announced in its output.
+int announced_files(const std::string& out) {
+    FILE* f = std::fopen(out.c_str(), "rb");
+    if (!f) return 0;
+    std::string text;
+    char chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
+    std::fclose(f);
+    int found = 0;
+    for (size_t at = text.find(".ZRV\""); at != std::string::npos; at = text.find(".ZRV\"", at + 1)) ++found;
+    return found;
+}
+
+// A whole zrvl run over "<dir>/*.ZRV"; files per second and the fit over the file count.
+void BM_ZrvlRun(benchmark::State& bench) {
+    const int count = static_cast<int>(bench.range(0));
+    const std::string pattern = fs::path(small_file_directory(count)).filename().string() + "/*.ZRV";
+    // A first run outside the timing makes the device file and shows every file was taken.
+    const std::string out = (scratch().root / "zrvl.out").string();
+    if (run_zrvl({pattern}, out) != 0 || announced_files(out) != count) {
+        bench.SkipWithError(("no full run of " + zrvl_path()).c_str());
+        return;
+    }
+    for (auto _ : bench) {
+        if (run_zrvl({pattern}) != 0) bench.SkipWithError("zrvl failed");
+    }
+    bench.SetItemsProcessed(bench.iterations() * count);
+    bench.SetComplexityN(count);
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadMixedFile)->Arg(100 << 10)->Arg(200 << 10)->Arg(400 << 10)->Arg(800 << 10)->Complexity(benchmark::oN);
+BENCHMARK(BM_LoadTileFile)->Arg(100 << 10)->Arg(200 << 10)->Arg(400 << 10)->Arg(800 << 10)->Complexity(benchmark::oN);
+BENCHMARK(BM_FindFiles)->Arg(1000)->Arg(5000)->Arg(10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZrvlRun)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Complexity(benchmark::oN)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
