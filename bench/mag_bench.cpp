@@ -67,8 +67,8 @@ std::string png_at_level_9(const IndexedImage& image) {
     png_write_info(png, info);
     std::vector<uint8_t> row(image.width / 2);
     for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; x += 2)
-            row[x / 2] = static_cast<uint8_t>(image.pixels[y * image.width + x] << 4 | image.pixels[y * image.width + x + 1]);
+        const uint8_t* line = &image.pixels[static_cast<size_t>(y) * image.width];
+        for (int x = 0; x < image.width; x += 2) row[x / 2] = static_cast<uint8_t>(line[x] << 4 | line[x + 1]);
         png_write_row(png, row.data());
     }
     png_write_end(png, info);
@@ -100,7 +100,8 @@ BENCHMARK(BM_PngLevel9)->Unit(benchmark::kMillisecond);
 // pngdsave's own PNG, and that file after optipng -o7 (one run; skipped without optipng).
 void BM_PngdsaveThenOptipng(benchmark::State& bench) {
     const IndexedImage image = art_picture();
-    const std::string path = (std::filesystem::temp_directory_path() / ("mag_bench_" + std::to_string(getpid()) + ".png")).string();
+    const std::string name = "mag_bench_" + std::to_string(getpid()) + ".png";
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
     std::string error;
     for (auto _ : bench) {
         if (!write_indexed_png(path, image, error)) {

@@ -22,9 +22,11 @@ namespace {
 // signal masks it started with.
 struct FakeSaver {
     explicit FakeSaver(const std::string& name = "saver") : script(dir.file(name)) {
+        // The masks are read first, by the shell itself, as the saver's process began.
         write_file(script, "#!/bin/sh\n"
+                           "while read -r key value; do case $key in SigBlk:|SigIgn:) printf '%s\\t%s\\n' "
+                           "\"$key\" \"$value\";; esac; done < /proc/self/status > '" + dir.file("signals.txt") + "'\n"
                            "printf '%s\\n' \"$#\" \"$@\" > '" + args_file() + "'\n"
-                           "grep -E '^Sig(Blk|Ign):' /proc/$$/status > '" + dir.file("signals.txt") + "'\n"
                            "printf 'saver output\\n'\n");
         chmod(script.c_str(), 0755);
     }

@@ -53,7 +53,8 @@ std::string decode_mag(const std::string& b, MagPicture& m) {
     if (h + flag_b + m.flag_b_size > b.size() || h + pixel_data + m.pixel_size > b.size()) return "sizes past the end";
     for (int n = 0; n < 16; ++n) {
         const size_t p = h + 32 + 3 * n;
-        m.colors.push_back({static_cast<uint8_t>(b[p + 1]), static_cast<uint8_t>(b[p]), static_cast<uint8_t>(b[p + 2])});
+        const auto byte = [&](size_t at) { return static_cast<uint8_t>(b[at]); };
+        m.colors.push_back({byte(p + 1), byte(p), byte(p + 2)});
     }
     const int width = m.x2 - m.x1 + 1, height = m.y2 - m.y1 + 1, per_line = width / 8;
     if ((static_cast<size_t>(per_line) * height + 7) / 8 > flag_b - flag_a) return "short flag A";
@@ -136,7 +137,8 @@ MagPicture expect_mag_of_screen(const SaverScreen& s, const std::string& name, i
     const int width = x2 - x1 + 1;
     int wrong = 0;
     for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x) wrong += m.pixels[static_cast<size_t>(y - y1) * width + (x - x1)] != s.pixel(x, y);
+        for (int x = x1; x <= x2; ++x)
+            wrong += m.pixels[static_cast<size_t>(y - y1) * width + (x - x1)] != s.pixel(x, y);
     EXPECT_EQ(wrong, 0);
     EXPECT_LE(m.flag_b_size + m.pixel_size, first_match_bytes(m));
     return m;

@@ -80,7 +80,11 @@ INSTANTIATE_TEST_SUITE_P(Areas, PngdsaveArea, testing::ValuesIn(kAreas));
 
 TEST(Pngdsave, TheNameTakesPngForItsExtension) {
     const std::vector<std::pair<std::string, std::string>> names = {
-        {"PIC.MAG", "PIC.PNG"}, {"NOEXT", "NOEXT.PNG"}, {"A.B.MAG", "A.B.PNG"}, {"it's $x; `y`.MAG", "it's $x; `y`.PNG"}};
+        {"PIC.MAG", "PIC.PNG"},
+        {"NOEXT", "NOEXT.PNG"},
+        {"A.B.MAG", "A.B.PNG"},
+        {"it's $x; `y`.MAG", "it's $x; `y`.PNG"},
+    };
     for (const auto& [given, written] : names) {
         SCOPED_TRACE(given);
         SaverScreen s;

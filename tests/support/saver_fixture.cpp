@@ -46,7 +46,8 @@ int content_pixel(Content content, int x, int y) {
 SaverScreen::SaverScreen() : screen(std::make_unique<ScreenDevice>()) {
     screen_power_on(*screen);
     // Registers that differ from any palette file the tests write.
-    for (int n = 0; n < 16; ++n) palette_set_entry(*screen, n, static_cast<uint8_t>(15 - n), 3, static_cast<uint8_t>(n));
+    for (int n = 0; n < 16; ++n)
+        palette_set_entry(*screen, n, static_cast<uint8_t>(15 - n), 3, static_cast<uint8_t>(n));
 }
 
 void SaverScreen::paint(Content content) {

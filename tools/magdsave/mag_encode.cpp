@@ -176,6 +176,7 @@ std::vector<uint8_t> mag_encode(const IndexedImage& image, int x1, int y1, MagFl
                                                                                       : std::array<uint8_t, 3>{};
         out.insert(out.end(), {rgb[1], rgb[0], rgb[2]});
     }
-    for (const std::vector<uint8_t>* part : {&flag_a, &flag_b, &pixels}) out.insert(out.end(), part->begin(), part->end());
+    for (const std::vector<uint8_t>* part : {&flag_a, &flag_b, &pixels})
+        out.insert(out.end(), part->begin(), part->end());
     return out;
 }
