@@ -49,6 +49,7 @@ struct Lcg {
     }
 };
 
+// Appends a 16-bit little-endian field.
 void put16(std::vector<uint8_t>& out, int value) {
     out.push_back(static_cast<uint8_t>(value));
     out.push_back(static_cast<uint8_t>(value >> 8));
@@ -146,6 +147,7 @@ std::vector<uint8_t> make_small_file(int index) {
     return out;
 }
 
+// Writes a whole file, or ends the benchmark.
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
@@ -171,6 +173,7 @@ struct Scratch {
     }
 };
 
+// The one scratch directory of this run.
 Scratch& scratch() {
     static Scratch s;
     return s;
@@ -224,6 +227,7 @@ void run_load(benchmark::State& bench, const char* kind) {
     bench.SetComplexityN(bytes);
 }
 
+// The two large-file cases.
 void BM_LoadMixedFile(benchmark::State& bench) { run_load(bench, "mixed"); }
 void BM_LoadTileFile(benchmark::State& bench) { run_load(bench, "tiles"); }
 
