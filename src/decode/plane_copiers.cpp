@@ -2,41 +2,87 @@
 //
 // Beta: line by line, byte column by byte column, four bytes for planes 0..3 each.
 // Raw tile: plane by plane, line by line, byte column by byte column.
-// Both test their end before every byte, so neither reads past the loaded data. The
-// width test follows the step, so a width of 0 or less acts as 1. Offsets wrap at 16 bits;
-// those of 32,000 and more reach the planes' off-screen memory.
+// Both stop at the picture's end or the data's, whichever comes first, so neither reads
+// past the loaded data. The width test follows the step, so a width of 0 or less acts as
+// 1. Offsets wrap at 16 bits; those of 32,000 and more reach the planes' off-screen memory.
+// Each copier moves a line's stretch at a time, as many bytes as the line and the data
+// both still hold, then takes the line end; the result is that of a byte-by-byte copy.
 #include "decode/decoders.h"
 
+#include <algorithm>
 #include <cstdint>
 
+namespace {
+
+// Byte columns a stretch can take from column x on: to the line's end (at least one),
+// and no more than the data holds.
+inline int stretch_columns(int16_t x, int16_t right, int32_t columns_in_data) {
+    int columns = right - x;
+    if (columns < 1) columns = 1;
+    return columns < columns_in_data ? columns : static_cast<int>(columns_in_data);
+}
+
+// Stores n bytes (under 65,536) of one plane at the offsets from offset on, wrapping past
+// 65,535. Up to the wrap the offset runs as a plain int, so the stores form one simple run.
+inline void put_run(ScreenDevice& s, int16_t plane, uint16_t offset, const uint8_t* from, int n) {
+    for (int start = offset; n > 0; start = 0) {
+        const int end = std::min(start + n, kPlaneStorageBytes);
+        for (int o = start; o < end; ++o) plane_write_byte(s, plane, static_cast<uint16_t>(o), *from++);
+        n -= end - start;
+    }
+}
+
+// Stores n byte columns of four plane bytes each at the offsets from offset on, as put_run.
+inline void put_columns(ScreenDevice& s, uint16_t offset, const uint8_t* from, int n) {
+    for (int start = offset; n > 0; start = 0) {
+        const int end = std::min(start + n, kPlaneStorageBytes);
+        for (int o = start; o < end; ++o, from += kPlaneCount)
+            for (int16_t p = 0; p < kPlaneCount; ++p) plane_write_byte(s, p, static_cast<uint16_t>(o), from[p]);
+        n -= end - start;
+    }
+}
+
+}  // namespace
+
 // Copies a beta body until its last line is done or the data runs out.
-void beta_copy_body(LoadState& st, ScreenDevice& s) {
+void beta_copy_body(LoadState& state, ScreenDevice& s) {
+    LoadState st = state;  // a local copy that plane stores cannot alias stays in registers
     st.plane = 0;
     const int16_t right = static_cast<int16_t>(st.x0 + st.width);
     const int16_t bottom = static_cast<int16_t>(st.y0 + st.height);
     while (st.bytes_left > 0 && st.y < bottom) {
-        plane_write_byte(s, st.plane, st.plane_offset, fetch_byte(st));
-        if (++st.plane > 3) {
-            st.plane = 0;
-            ++st.plane_offset;
-            if (++st.x >= right) {
-                st.x = st.x0;
-                ++st.y;
-                st.plane_offset = static_cast<uint16_t>(st.y * kLineBytes + st.x);
-            }
+        const int columns = stretch_columns(st.x, right, st.bytes_left / kPlaneCount);
+        if (columns == 0) {
+            // Fewer than four bytes left: the last column gets what there is.
+            plane_write_byte(s, st.plane++, st.plane_offset, fetch_byte(st));
+            continue;
+        }
+        put_columns(s, st.plane_offset, st.cursor, columns);
+        advance_cursor(st, columns * kPlaneCount);
+        st.plane_offset = static_cast<uint16_t>(st.plane_offset + columns);
+        st.x = static_cast<int16_t>(st.x + columns);
+        if (st.x >= right) {
+            st.x = st.x0;
+            ++st.y;
+            st.plane_offset = static_cast<uint16_t>(st.y * kLineBytes + st.x);
         }
     }
+    state = st;
 }
 
 // Copies a raw tile body until plane 3 is done or the data runs out.
-void raw_copy_body(LoadState& st, ScreenDevice& s) {
+void raw_copy_body(LoadState& state, ScreenDevice& s) {
+    LoadState st = state;  // a local copy that plane stores cannot alias stays in registers
     st.plane = 0;
     const int16_t right = static_cast<int16_t>(st.x0 + st.width);
     const int16_t bottom = static_cast<int16_t>(st.y0 + st.height);
     while (st.bytes_left > 0 && st.plane <= 3) {
-        plane_write_byte(s, st.plane, st.plane_offset, fetch_byte(st));
-        ++st.plane_offset;
-        if (++st.x >= right) {
+        const int columns = stretch_columns(st.x, right, st.bytes_left);
+        put_run(s, st.plane, st.plane_offset, st.cursor, columns);
+        advance_cursor(st, columns);
+        st.plane_offset = static_cast<uint16_t>(st.plane_offset + columns);
+        st.x = static_cast<int16_t>(st.x + columns);
+        if (st.x >= right) {
             st.x = st.x0;
             if (++st.y >= bottom) {
                 ++st.plane;
@@ -45,4 +91,5 @@ void raw_copy_body(LoadState& st, ScreenDevice& s) {
             st.plane_offset = static_cast<uint16_t>(st.y * kLineBytes + st.x);
         }
     }
+    state = st;
 }

@@ -22,19 +22,34 @@ constexpr uint8_t kPairs[5][2] = {
     {0x55, 0x00}, {0xAA, 0x00}, {0x55, 0xFF}, {0xAA, 0xFF}, {0xAA, 0x55},
 };
 
-// Writes one byte at the walk position and steps down the column; past the column's foot
-// the walk goes on at the top of the next plane, and after plane 3 in the next byte column.
-inline void column_put(LoadState& st, ScreenDevice& s, uint8_t byte) {
-    plane_write_byte(s, st.plane, st.plane_offset, byte);
-    st.plane_offset = static_cast<uint16_t>(st.plane_offset + kLineBytes);
-    ++st.y;
-    if (st.y >= static_cast<int16_t>(st.y0 + st.height)) {
-        st.y = st.y0;
-        if (++st.plane > 3) {
-            st.plane = 0;
-            ++st.x;
+// Puts count bytes at the walk position, stepping down the column after each; past the
+// column's foot the walk goes on at the top of the next plane, and after plane 3 in the
+// next byte column. byte(offset) gives each byte just before it is written at offset.
+// The bytes go out in stretches that end at a column's foot, the offset rising by 80;
+// with a height of 0 or less every stretch is one byte long.
+template <typename ByteAt>
+inline void column_put(LoadState& st, ScreenDevice& s, int count, ByteAt byte) {
+    const int16_t bottom = static_cast<int16_t>(st.y0 + st.height);
+    while (count > 0) {
+        int stretch = bottom - st.y;
+        if (stretch < 1) stretch = 1;
+        if (stretch > count) stretch = count;
+        count -= stretch;
+        uint16_t offset = st.plane_offset;
+        for (int i = 0; i < stretch; ++i) {
+            plane_write_byte(s, st.plane, offset, byte(offset));
+            offset = static_cast<uint16_t>(offset + kLineBytes);
         }
-        st.plane_offset = static_cast<uint16_t>(st.y * kLineBytes + st.x);
+        st.plane_offset = offset;
+        st.y = static_cast<int16_t>(st.y + stretch);
+        if (st.y >= bottom) {
+            st.y = st.y0;
+            if (++st.plane > 3) {
+                st.plane = 0;
+                ++st.x;
+            }
+            st.plane_offset = static_cast<uint16_t>(st.y * kLineBytes + st.x);
+        }
     }
 }
 
@@ -53,12 +68,13 @@ inline int fetch_count(LoadState& st, uint8_t command) {
 // the plane before the current one; in plane 0, which has none, the plane itself is read,
 // so the byte stays as it was (or is inverted in place), as with plane 0's own copies.
 inline void copy_run(LoadState& st, ScreenDevice& s, int count, int source, uint8_t invert) {
-    for (int i = 0; i < count; ++i) {
+    const ScreenDevice& screen = s;
+    column_put(st, s, count, [&](uint16_t offset) {
         const int16_t from = source >= 0 ? static_cast<int16_t>(source)
                              : st.plane > 0 ? static_cast<int16_t>(st.plane - 1)
                                             : int16_t{0};
-        column_put(st, s, plane_read_byte(s, from, st.plane_offset) ^ invert);
-    }
+        return static_cast<uint8_t>(plane_read_byte(screen, from, offset) ^ invert);
+    });
 }
 
 }  // namespace
@@ -66,7 +82,10 @@ inline void copy_run(LoadState& st, ScreenDevice& s, int count, int source, uint
 // Runs commands until the picture's last column is passed or the data is used up. A
 // command cut off by the data's end still runs whole: the zeroed spare bytes behind the
 // data stand in for its missing count, fill and literal bytes.
-void zrv_decode_body(LoadState& st, ScreenDevice& s) {
+void zrv_decode_body(LoadState& state, ScreenDevice& s) {
+    // The walk runs on a local copy, which plane stores cannot alias, so that it stays
+    // in registers; the caller's record gets the final state.
+    LoadState st = state;
     st.plane = 0;
     const int16_t right = static_cast<int16_t>(st.x0 + st.width);
     while (st.bytes_left > 0 && st.x < right) {
@@ -75,18 +94,16 @@ void zrv_decode_body(LoadState& st, ScreenDevice& s) {
         switch (command >> 4) {
         case 0x0: {
             const uint8_t fill = fetch_byte(st);
-            for (int i = 0; i < count; ++i) column_put(st, s, fill);
+            column_put(st, s, count, [fill](uint16_t) { return fill; });
             break;
         }
         case 0x1:
-            for (int i = 0; i < count; ++i) column_put(st, s, fetch_byte(st));
+            column_put(st, s, count, [&st](uint16_t) { return fetch_byte(st); });
             break;
         case 0x3: case 0x4: case 0x5: case 0x6: case 0x7: {
             const uint8_t* pair = kPairs[(command >> 4) - 3];
-            for (int i = 0; i < count; ++i) {
-                column_put(st, s, pair[0]);
-                column_put(st, s, pair[1]);
-            }
+            int next = 0;
+            column_put(st, s, 2 * count, [pair, &next](uint16_t) { return pair[next++ & 1]; });
             break;
         }
         case 0x8: copy_run(st, s, count, 0, 0x00); break;
@@ -99,11 +116,12 @@ void zrv_decode_body(LoadState& st, ScreenDevice& s) {
             // The count is not used: fill to the foot of the current plane's column,
             // nothing when the walk already stands at or below it (height 0 or less).
             const int rows = static_cast<int16_t>(st.y0 + st.height) - st.y;
-            for (int i = 0; i < rows; ++i) column_put(st, s, 0xFF);
+            column_put(st, s, rows, [](uint16_t) { return uint8_t{0xFF}; });
             break;
         }
         default:  // 2 and E: their bytes are taken in and nothing is written
             break;
         }
     }
+    state = st;
 }

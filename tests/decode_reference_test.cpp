@@ -1,0 +1,127 @@
+// The decoders against byte-by-byte models of their walks, over random bodies and
+// placements: stretches that end at column, line and data ends, heights and widths of 0
+// or less, offsets that wrap, cut-short data.
+#include "support/decode_cases.h"
+
+#include <random>
+
+namespace {
+
+// One ZRV put and step, a byte at a time.
+void model_put(LoadState& st, ScreenDevice& s, uint8_t byte) {
+    plane_write_byte(s, st.plane, st.plane_offset, byte);
+    st.plane_offset = static_cast<uint16_t>(st.plane_offset + 80);
+    if (++st.y >= static_cast<int16_t>(st.y0 + st.height)) {
+        st.y = st.y0;
+        if (++st.plane > 3) st.plane = 0, ++st.x;
+        st.plane_offset = static_cast<uint16_t>(st.y * 80 + st.x);
+    }
+}
+
+void model_zrv(LoadState& st, ScreenDevice& s) {
+    static const uint8_t pairs[5][2] = {{0x55, 0x00}, {0xAA, 0x00}, {0x55, 0xFF}, {0xAA, 0xFF}, {0xAA, 0x55}};
+    st.plane = 0;
+    while (st.bytes_left > 0 && st.x < static_cast<int16_t>(st.x0 + st.width)) {
+        const uint8_t command = fetch_byte(st);
+        int count = command & 15;
+        if (count == 0 && (count = fetch_byte(st)) == 1) count = 256 + fetch_byte(st);
+        const int op = command >> 4;
+        if (op == 0) {
+            const uint8_t fill = fetch_byte(st);
+            for (int i = 0; i < count; ++i) model_put(st, s, fill);
+        } else if (op == 1) {
+            for (int i = 0; i < count; ++i) model_put(st, s, fetch_byte(st));
+        } else if (op >= 3 && op <= 7) {
+            for (int i = 0; i < count; ++i) model_put(st, s, pairs[op - 3][0]), model_put(st, s, pairs[op - 3][1]);
+        } else if (op >= 8 && op <= 13) {
+            for (int i = 0; i < count; ++i) {
+                const int kind = (op - 8) % 3;
+                const int16_t from = kind == 0 ? 0 : kind == 1 ? 1 : st.plane > 0 ? st.plane - 1 : 0;
+                const uint8_t b = plane_read_byte(s, from, st.plane_offset);
+                model_put(st, s, op >= 11 ? static_cast<uint8_t>(~b) : b);
+            }
+        } else if (op == 15) {
+            const int rows = static_cast<int16_t>(st.y0 + st.height) - st.y;
+            for (int i = 0; i < rows; ++i) model_put(st, s, 0xFF);
+        }
+    }
+}
+
+void model_beta(LoadState& st, ScreenDevice& s) {
+    st.plane = 0;
+    while (st.bytes_left > 0 && st.y < static_cast<int16_t>(st.y0 + st.height)) {
+        plane_write_byte(s, st.plane, st.plane_offset, fetch_byte(st));
+        if (++st.plane > 3) {
+            st.plane = 0, ++st.plane_offset;
+            if (++st.x >= static_cast<int16_t>(st.x0 + st.width))
+                st.x = st.x0, ++st.y, st.plane_offset = static_cast<uint16_t>(st.y * 80 + st.x);
+        }
+    }
+}
+
+void model_raw(LoadState& st, ScreenDevice& s) {
+    st.plane = 0;
+    while (st.bytes_left > 0 && st.plane <= 3) {
+        plane_write_byte(s, st.plane, st.plane_offset, fetch_byte(st));
+        ++st.plane_offset;
+        if (++st.x >= static_cast<int16_t>(st.x0 + st.width)) {
+            st.x = st.x0;
+            if (++st.y >= static_cast<int16_t>(st.y0 + st.height)) ++st.plane, st.y = st.y0;
+            st.plane_offset = static_cast<uint16_t>(st.y * 80 + st.x);
+        }
+    }
+}
+
+using Decoder = void (*)(LoadState&, ScreenDevice&);
+
+// Runs decoder and model over the same random picture and compares all they leave.
+void compare(Decoder decoder, Decoder model, bool zrv_body) {
+    std::mt19937 random(20240601);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    auto a = std::make_unique<ScreenDevice>();
+    auto b = std::make_unique<ScreenDevice>();
+    for (int trial = 0; trial < 400; ++trial) {
+        const int place = pick(0, 3);  // on screen, anywhere, or on a line that wraps past 65,535
+        const int16_t x0 = static_cast<int16_t>(place == 1 ? pick(-200, 200) : place == 2 ? pick(74, 79) : pick(0, 79));
+        const int16_t y0 = static_cast<int16_t>(place == 1 ? pick(-900, 900) : place == 2 ? 818 + pick(0, 1) * -819
+                                                                                         : pick(0, 399));
+        const int16_t width = static_cast<int16_t>(pick(-2, 6));
+        const int16_t height = static_cast<int16_t>(pick(0, 4) == 0 ? pick(-3, 1) : pick(1, 900));
+        Bytes body(pick(0, 3000));
+        for (uint8_t& byte : body) byte = static_cast<uint8_t>(pick(0, 255));
+        if (zrv_body)  // mostly short counts, so that many commands run
+            for (size_t i = 0; i < body.size(); i += pick(1, 6)) body[i] = static_cast<uint8_t>(pick(0, 15) << 4 | pick(0, 15));
+        body.resize(body.size() + kSpareBytes, 0);
+        const int32_t length = static_cast<int32_t>(body.size()) - kSpareBytes;
+
+        LoadState sa;
+        sa.buffer = body.data();
+        sa.cursor = body.data();
+        sa.bytes_left = length;
+        sa.x0 = sa.x = x0;
+        sa.y0 = sa.y = y0;
+        sa.width = width;
+        sa.height = height;
+        sa.plane_offset = static_cast<uint16_t>(y0 * 80 + x0);
+        LoadState sb = sa;
+        for (int p = 0; p < kPlaneCount; ++p)
+            for (int o = 0; o < kPlaneStorageBytes; ++o) a->planes[p][o] = b->planes[p][o] = background(p, o);
+
+        decoder(sa, *a);
+        model(sb, *b);
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        ASSERT_EQ(sa.cursor, sb.cursor);
+        ASSERT_EQ(sa.bytes_left, sb.bytes_left);
+        ASSERT_EQ(sa.x, sb.x);
+        ASSERT_EQ(sa.y, sb.y);
+        ASSERT_EQ(sa.plane, sb.plane);
+        ASSERT_EQ(sa.plane_offset, sb.plane_offset);
+        ASSERT_EQ(0, std::memcmp(a->planes, b->planes, sizeof(a->planes)));
+    }
+}
+
+TEST(DecodeReferenceTest, ZrvMatchesByteWalk) { compare(zrv_decode_body, model_zrv, true); }
+TEST(DecodeReferenceTest, BetaMatchesByteWalk) { compare(beta_copy_body, model_beta, false); }
+TEST(DecodeReferenceTest, RawMatchesByteWalk) { compare(raw_copy_body, model_raw, false); }
+
+}  // namespace
