@@ -208,6 +208,16 @@ TEST_F(Driver, HighResolutionMachineIsRefused) {
     EXPECT_EQ(screen().graphics_on, 0);
 }
 
+TEST_F(Driver, AbsolutePathsAreFilesWhileSlashOptionsStayOptions) {
+    write_file(dir.file("A.ZRV"), tiny_zrv(0, 0, "abcd"));
+    ProcessResult r = zrvl({"/I", dir.file("A.ZRV")});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, found("A.ZRV") + "Type     : zrv\n" + cp932("パレット情報なし\n") + "Size     :   8 *   1\n\n");
+    EXPECT_EQ(screen().planes[0][0], 'a');
+    // A first component that is no directory keeps the option: /h with a path behind it.
+    EXPECT_EQ(zrvl({"/h/" + dir.file("A.ZRV")}).out, usage_text());
+}
+
 TEST_F(Driver, OptionsAfterTheFilesActOnEveryFile) {
     write_file(dir.file("A.ZRV"), tiny_zrv(0, 0, "abcd"));
     write_file(dir.file("B.ZRV"), tiny_zrv(1, 0, "efgh"));

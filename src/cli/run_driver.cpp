@@ -12,9 +12,12 @@
 #include "pc98/dos_find.h"
 #include "pc98/graphics.h"
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -48,7 +51,16 @@ void handle_file_argument(const Settings& settings, LoadState& state, ScreenDevi
 
 }  // namespace
 
-bool is_option(const char* argument) { return argument[0] == '-' || argument[0] == '/'; }
+bool is_option(const char* argument) {
+    if (argument[0] == '-') return true;
+    if (argument[0] != '/') return false;
+    // '/' leads options as on MS-DOS, and absolute paths on the host: an argument whose
+    // first component, up to a second '/', is an existing directory is a path.
+    const char* slash = std::strchr(argument + 1, '/');
+    if (!slash) return true;
+    struct stat st;
+    return stat(std::string(argument, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+}
 
 int next_file_argument(int argc, char** argv, int start) {
     for (int i = start < 1 ? 1 : start; i < argc; ++i)

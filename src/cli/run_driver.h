@@ -12,7 +12,7 @@
 // The first index from start on (below argc) whose argument is not an option; 0 if none.
 int next_file_argument(int argc, char** argv, int start);
 
-// Whether an option argument: its first character is '-' or '/'.
+// Whether an option argument: its first character is '-' or '/', but for a host absolute path.
 bool is_option(const char* argument);
 
 // Sets is_p_file from an extension, case ignored: true for ".ZRV" and ".P", false otherwise.
