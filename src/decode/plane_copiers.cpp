@@ -25,11 +25,9 @@ inline int stretch_columns(int16_t x, int16_t right, int32_t columns_in_data) {
 // Stores n bytes (under 65,536) of one plane at the offsets from offset on, wrapping past
 // 65,535. Up to the wrap the offset runs as a plain int, so the stores form one simple run.
 inline void put_run(ScreenDevice& s, int16_t plane, uint16_t offset, const uint8_t* from, int n) {
-    for (int start = offset; n > 0; start = 0) {
-        const int end = std::min(start + n, kPlaneStorageBytes);
-        for (int o = start; o < end; ++o) plane_write_byte(s, plane, static_cast<uint16_t>(o), *from++);
-        n -= end - start;
-    }
+    const int before_wrap = std::min(n, kPlaneStorageBytes - offset);
+    plane_write_run(s, plane, offset, from, before_wrap);
+    if (n > before_wrap) plane_write_run(s, plane, 0, from + before_wrap, n - before_wrap);
 }
 
 // Stores n byte columns of four plane bytes each at the offsets from offset on, as put_run.
@@ -40,6 +38,23 @@ inline void put_columns(ScreenDevice& s, uint16_t offset, const uint8_t* from, i
             for (int16_t p = 0; p < kPlaneCount; ++p) plane_write_byte(s, p, static_cast<uint16_t>(o), from[p]);
         n -= end - start;
     }
+}
+
+// Copies the current plane's whole rectangle in one go when the data holds all of it and
+// its offsets do not wrap, as for every plane of a complete tile; false otherwise. It
+// leaves the walk where the byte-by-byte copy would: the next plane, at (x0, y0).
+inline bool copy_whole_plane(LoadState& st, ScreenDevice& s) {
+    const int width = st.width, height = st.height;
+    const int first = st.y0 * kLineBytes + st.x0;
+    if (st.x != st.x0 || st.y != st.y0 || width < 1 || height < 1) return false;
+    if (st.bytes_left < width * height) return false;
+    if (first < 0 || first + (height - 1) * kLineBytes + width > kPlaneStorageBytes) return false;
+    const uint8_t* from = st.cursor;
+    for (int line = 0, o = first; line < height; ++line, o += kLineBytes, from += width)
+        plane_write_run(s, st.plane, static_cast<uint16_t>(o), from, width);
+    advance_cursor(st, width * height);
+    ++st.plane;
+    return true;
 }
 
 }  // namespace
@@ -77,6 +92,7 @@ void raw_copy_body(LoadState& state, ScreenDevice& s) {
     const int16_t right = static_cast<int16_t>(st.x0 + st.width);
     const int16_t bottom = static_cast<int16_t>(st.y0 + st.height);
     while (st.bytes_left > 0 && st.plane <= 3) {
+        if (copy_whole_plane(st, s)) continue;
         const int columns = stretch_columns(st.x, right, st.bytes_left);
         put_run(s, st.plane, st.plane_offset, st.cursor, columns);
         advance_cursor(st, columns);

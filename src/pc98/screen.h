@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 inline constexpr int kPlaneCount = 4;
 inline constexpr int kPlaneVisibleBytes = 32000;  // 80 bytes x 400 lines
@@ -42,6 +43,12 @@ void screen_power_on(ScreenDevice& s);
 // pictures are drawn, so this is the plain CPU store.
 inline void plane_write_byte(ScreenDevice& s, int16_t plane, uint16_t offset, uint8_t byte) {
     s.planes[plane & 3][offset] = byte;
+}
+// Stores n bytes at a plane's offsets from offset on, as a string move does; the run
+// ends at the end of the plane's storage (the caller takes any wrap to offset 0).
+inline void plane_write_run(ScreenDevice& s, int16_t plane, uint16_t offset, const uint8_t* bytes, int n) {
+    const int room = kPlaneStorageBytes - offset;
+    std::memcpy(&s.planes[plane & 3][offset], bytes, static_cast<size_t>(n < room ? n : room));
 }
 // Loads the byte at a plane's offset.
 inline uint8_t plane_read_byte(const ScreenDevice& s, int16_t plane, uint16_t offset) {
