@@ -2,6 +2,7 @@
 #include "pc98/device_file.h"
 #include "pc98/screen.h"
 #include "support/process.h"
+#include "support/screen_pixels.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -41,16 +42,6 @@ struct Device {
     std::string path = dir.file("screen");
     ScreenDevice* s = nullptr;
 };
-
-// Sets pixel (x, y) of the device to colour index.
-void set_pixel(ScreenDevice& s, int x, int y, int index) {
-    const int offset = y * 80 + x / 8;
-    const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
-    for (int p = 0; p < 4; ++p) {
-        if (index & (1 << p)) s.planes[p][offset] |= bit;
-        else s.planes[p][offset] &= static_cast<uint8_t>(~bit);
-    }
-}
 
 struct DecodedPng {
     bool ok = false;

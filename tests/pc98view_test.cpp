@@ -3,6 +3,7 @@
 #include "pc98/device_file.h"
 #include "pc98/screen.h"
 #include "support/process.h"
+#include "support/screen_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -44,16 +45,6 @@ struct ViewDevice {
     std::string path = dir.file("screen");
     ScreenDevice* s = nullptr;
 };
-
-// Sets pixel (x, y) to the colour index, bit by bit across the planes.
-void set_pixel(ScreenDevice& s, int x, int y, int index) {
-    const int offset = y * 80 + x / 8;
-    const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
-    for (int p = 0; p < 4; ++p) {
-        if (index & (1 << p)) s.planes[p][offset] |= bit;
-        else s.planes[p][offset] &= static_cast<uint8_t>(~bit);
-    }
-}
 
 int index_at(int x, int y) { return ((x / 3) ^ (y * 5) ^ (x >> 7)) & 15; }
 

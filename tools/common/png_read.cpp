@@ -1,5 +1,6 @@
 // PNG input of 16-colour pictures through libpng: indexed, or true colour with few colours.
 #include "common/png_io.h"
+#include "common/png_failure.h"
 
 #include <png.h>
 
@@ -12,18 +13,6 @@
 namespace {
 
 constexpr uint32_t kMaxSide = 4096;  // far beyond any picture of the screen; bounds the memory
-
-struct PngFailure {
-    char message[200];
-};
-
-[[noreturn]] void on_png_error(png_structp png, png_const_charp message) {
-    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
-    std::snprintf(failure->message, sizeof failure->message, "%s", message);
-    longjmp(png_jmpbuf(png), 1);
-}
-
-void on_png_warning(png_structp, png_const_charp) {}
 
 // What the header and the ancillary chunks before the pixels say.
 struct PngLayout {

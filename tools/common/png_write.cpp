@@ -1,5 +1,6 @@
 // Indexed PNG output: 4-bit palette images through libpng, replaced atomically.
 #include "common/png_io.h"
+#include "common/png_failure.h"
 
 #include <png.h>
 #include <sys/stat.h>
@@ -11,18 +12,6 @@
 #include <cstring>
 
 namespace {
-
-struct PngFailure {
-    char message[200];
-};
-
-[[noreturn]] void on_png_error(png_structp png, png_const_charp message) {
-    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
-    std::snprintf(failure->message, sizeof failure->message, "%s", message);
-    longjmp(png_jmpbuf(png), 1);
-}
-
-void on_png_warning(png_structp, png_const_charp) {}
 
 // Writes the packed rows (two pixels a byte, the left one high) to an open stream.
 // Only plain data lives in this frame, as longjmp leaves it.
