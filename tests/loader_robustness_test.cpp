@@ -1,0 +1,64 @@
+// Random and hostile picture files: the loader walks any bytes without reading past its
+// buffer or writing anywhere but the planes and the palette registers.
+#include "cli/settings.h"
+#include "load/picture_loop.h"
+#include "support/process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string le16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+
+// A 16-bit field value, often an extreme one.
+int field(std::mt19937& rng) {
+    static const int extremes[] = {-32768, -1, 0, 1, 79, 80, 81, 399, 400, 819, 820, 32767};
+    return rng() % 3 == 0 ? extremes[rng() % std::size(extremes)] : static_cast<int>(rng() % 65536) - 32768;
+}
+
+std::string random_header(std::mt19937& rng) {
+    std::string placement = le16(field(rng)) + le16(field(rng)) + le16(field(rng)) + le16(field(rng));
+    if (rng() % 2) return "beta" + placement + std::string(20, '\0');
+    return "zrv" + std::string(3, '\0') + le16(rng() % 4) + placement + std::string(4, '\0');
+}
+
+// Random bytes with headers of random placements inside, cut off anywhere.
+std::string random_file(std::mt19937& rng) {
+    std::string bytes;
+    const size_t length = rng() % 20000;
+    while (bytes.size() < length) {
+        if (rng() % 8 == 0) bytes += random_header(rng);
+        const size_t run = rng() % 600;
+        for (size_t i = 0; i < run; ++i) bytes += static_cast<char>(rng());
+    }
+    bytes.resize(length);
+    return bytes;
+}
+
+TEST(LoaderRobustness, AnyBytesTouchOnlyThePlanesAndThePalette) {
+    std::mt19937 rng(20261220);
+    TempDir dir;
+    auto s = std::make_unique<ScreenDevice>();
+    Settings settings;
+    LoadState state;
+    for (int round = 0; round < 300; ++round) {
+        screen_power_on(*s);
+        std::memset(s->reserved0, 0xA5, sizeof s->reserved0);
+        std::memset(s->reserved1, 0xA5, sizeof s->reserved1);
+        const ScreenDevice before = *s;
+        write_file(dir.file("f.zrv"), random_file(rng));
+        load_picture_file(settings, state, *s, std::fopen(dir.file("f.zrv").c_str(), "rb"));
+        // Everything from the header up to the palette registers, and between them and the planes.
+        ASSERT_EQ(std::memcmp(&before, s.get(), offsetof(ScreenDevice, palette)), 0) << round;
+        ASSERT_EQ(std::memcmp(before.reserved1, s->reserved1, sizeof s->reserved1), 0) << round;
+        ASSERT_EQ(state.buffer, nullptr) << round;  // released
+    }
+}
+
+}  // namespace
