@@ -1,10 +1,9 @@
 // Indexed PNG output: 4-bit palette images through libpng, replaced atomically.
 #include "common/png_io.h"
+#include "common/file_replace.h"
 #include "common/png_failure.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <csetjmp>
 #include <cerrno>
@@ -13,10 +12,19 @@
 
 namespace {
 
-// Writes the packed rows (two pixels a byte, the left one high) to an open stream.
+// Appends what libpng writes to the byte vector given as its io pointer.
+void append_bytes(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+
+// Nothing to flush in memory (libpng's default would take the io pointer for a FILE).
+void flush_nothing(png_structp) {}
+
+// Encodes the packed rows (two pixels a byte, the left one high) into `out`.
 // Only plain data lives in this frame, as longjmp leaves it.
-bool write_png_stream(FILE* out, int width, int height, const png_color* colors, int color_count,
-                      png_bytepp rows, PngFailure& failure) {
+bool encode_png(std::vector<uint8_t>& out, int width, int height, const png_color* colors, int color_count,
+                png_bytepp rows, PngFailure& failure) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
     if (!png) {
         std::snprintf(failure.message, sizeof failure.message, "out of memory");
@@ -27,7 +35,7 @@ bool write_png_stream(FILE* out, int width, int height, const png_color* colors,
         png_destroy_write_struct(&png, info ? &info : nullptr);
         return false;
     }
-    png_init_io(png, out);
+    png_set_write_fn(png, &out, append_bytes, flush_nothing);
     png_set_IHDR(png, info, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, colors, color_count);
@@ -36,13 +44,6 @@ bool write_png_stream(FILE* out, int width, int height, const png_color* colors,
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
-}
-
-// The permission bits a newly created file would get.
-mode_t new_file_mode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
 }
 
 }  // namespace
@@ -74,41 +75,16 @@ bool write_indexed_png(const std::string& path, const IndexedImage& image, std::
     for (int y = 0; y < image.height; ++y) rows[y] = packed.data() + y * row_bytes;
 
     PngFailure failure{};
-    if (path == "-") {
-        if (!write_png_stream(stdout, image.width, image.height, colors.data(), static_cast<int>(colors.size()),
-                              rows.data(), failure) ||
-            std::fflush(stdout) != 0) {
-            error = failure.message[0] ? failure.message : std::strerror(errno);
-            return false;
-        }
-        return true;
-    }
-
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        error = std::string("cannot create a temporary file beside it: ") + std::strerror(errno);
+    std::vector<uint8_t> bytes;
+    if (!encode_png(bytes, image.width, image.height, colors.data(), static_cast<int>(colors.size()), rows.data(),
+                    failure)) {
+        error = failure.message;
         return false;
     }
-    fchmod(fd, new_file_mode());
-    FILE* out = fdopen(fd, "wb");
-    if (!out) {
+    if (path != "-") return replace_file(path, bytes.data(), bytes.size(), error);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
         error = std::strerror(errno);
-        close(fd);
-        unlink(temp.c_str());
         return false;
     }
-    bool ok = write_png_stream(out, image.width, image.height, colors.data(), static_cast<int>(colors.size()),
-                               rows.data(), failure);
-    if (!ok) error = failure.message;
-    if (std::fclose(out) != 0 && ok) {
-        ok = false;
-        error = std::strerror(errno);
-    }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = std::strerror(errno);
-    }
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    return true;
 }

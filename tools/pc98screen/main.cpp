@@ -6,13 +6,11 @@
 //   machine normal|hires              sets the machine kind
 //   reset                             back to the power-on state
 // FILE "-" is standard output or input.
+#include "common/file_replace.h"
 #include "common/png_io.h"
 #include "common/screen_image.h"
 #include "pc98/device_file.h"
 #include "pc98/screen.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -70,36 +68,13 @@ IndexedImage screen_picture(const ScreenDevice& s, bool aspect, int scale) {
     return out;
 }
 
-// Writes bytes to FILE through a temporary file renamed into place, or to standard output.
+// Writes bytes to FILE, replaced only by a whole file, or to standard output.
 bool write_output(const std::string& path, const std::string& bytes, std::string& error) {
-    if (path == "-") {
-        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        std::cout.flush();
-        if (!std::cout) error = "cannot write to standard output";
-        return static_cast<bool>(std::cout);
-    }
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        error = std::string("cannot create a temporary file beside it: ") + std::strerror(errno);
-        return false;
-    }
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    const bool ok = done == bytes.size() && close(fd) == 0 && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        error = std::strerror(errno);
-        unlink(temp.c_str());
-    }
-    return ok;
+    if (path != "-") return replace_file(path, bytes.data(), bytes.size(), error);
+    std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::cout.flush();
+    if (!std::cout) error = "cannot write to standard output";
+    return static_cast<bool>(std::cout);
 }
 
 // Reads all of FILE, or of standard input.

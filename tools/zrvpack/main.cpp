@@ -1,16 +1,11 @@
 // zrvpack: packs 16-colour PNG pictures into a .ZRV or .P picture file.
+#include "common/file_replace.h"
 #include "common/png_io.h"
 #include "zrvpack/picture_pack.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -69,35 +64,6 @@ const char* kind_name(PackKind kind) {
     case PackKind::raw: return "raw";
     }
     return "?";
-}
-
-// Writes the bytes through a temporary file in the target's directory, renamed into place.
-bool write_atomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-    const size_t slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    std::string temp = dir + "/.zrvpack.XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        error = std::string("cannot create a file in ") + dir + ": " + std::strerror(errno);
-        return false;
-    }
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = ok && fsync(fd) == 0;
-    const int saved = errno;
-    ok = close(fd) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    error = "cannot write " + path + ": " + std::strerror(ok ? errno : saved);
-    unlink(temp.c_str());
-    return false;
 }
 
 // Exits with the message and code.
@@ -174,6 +140,6 @@ int main(int argc, char** argv) {
         file.insert(file.end(), bytes.begin(), bytes.end());
     }
     if (!check_packed(file, pictures, error)) return fail(error + "; nothing written");
-    if (!write_atomically(output, file, error)) return fail(error);
+    if (!replace_file(output, file.data(), file.size(), error)) return fail("cannot write " + output + ": " + error);
     return 0;
 }
