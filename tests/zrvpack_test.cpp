@@ -322,6 +322,11 @@ TEST(PackRefusals, RefusedInputsNameTheFileAndWriteNothing) {
     scene.png("wide.png", random_image(64, 8, 5));
     scene.png("tile.png", random_image(112, 128, 6));
     write_file(scene.dir.file("text.png"), "not a picture");
+    // A tile whose plane 0 begins with the bytes "zrv" would be read as a zrv header.
+    IndexedImage tagged = random_image(112, 128, 7);
+    for (int x = 0; x < 24; ++x)
+        tagged.pixels[x] = static_cast<uint8_t>((tagged.pixels[x] & ~1) | ("zrv"[x / 8] >> (7 - x % 8) & 1));
+    scene.png("tagged.png", tagged);
 
     struct Refusal {
         std::vector<std::string> args;
@@ -336,6 +341,7 @@ TEST(PackRefusals, RefusedInputsNameTheFileAndWriteNothing) {
         {{"--at", "0,396", "wide.png"}, "wide.png", "640 x 400"},
         {{"--at", "4,0", "wide.png"}, "4,0", "multiple of 8"},
         {{"--kind", "raw", "wide.png"}, "wide.png", "112 x 128"},
+        {{"--kind", "raw", "tile.png", "tagged.png"}, "tagged.png", "header tag"},
         {{"rgb16.png", "--kind", "raw", "tile.png"}, "tile.png", "cannot follow"},
         {{"--kind", "raw", "tile.png", "tile.png", "tile.png", "tile.png", "tile.png", "tile.png"}, "tile.png", "640 x 400"},
     };
