@@ -320,4 +320,29 @@ TEST(Magdsave, ZrvlSavesEachPictureFileAsMag) {
     expect_mag_of_screen(s, "PICS.MAG", 112, 0, 223, 127, preset6);
 }
 
+// A picture file in another directory, shown dimmed: its MAG lies in the current
+// directory and holds the undimmed palette, not the registers.
+TEST(Magdsave, ZrvlSavesAFileElsewhereInItsUndimmedPalette) {
+    SaverScreen s;
+    s.save();
+    ASSERT_EQ(mkdir(s.dir.file("pics").c_str(), 0755), 0);
+    std::string tile;
+    for (int i = 0; i < 7168; ++i) tile += static_cast<char>(content_pixel(Content::noise, i % 640, i / 640) * 17);
+    write_file(s.dir.file("pics/ONE.ZRV"), tile);
+    ProcessOptions options;
+    options.cwd = s.dir.path;
+    options.env["PC98_SCREEN"] = s.device();
+    options.close_stdin = true;
+    ProcessResult r = run_process("zrvl", {"-M", "-V50", "pics/ONE.ZRV"}, options);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(s.files(), std::vector<std::string>({"ONE.MAG", "pics", "screen.dev"}));
+
+    const std::string device = read_file(s.device());
+    ASSERT_EQ(device.size(), sizeof(ScreenDevice));
+    std::memcpy(s.screen.get(), device.data(), device.size());
+    const std::vector<uint8_t> preset6(preset_palettes[6].rgb, preset_palettes[6].rgb + 48);
+    ASSERT_NE(std::memcmp(s.screen->palette, preset6.data(), 48), 0) << "the registers hold the dimmed palette";
+    expect_mag_of_screen(s, "ONE.MAG", 0, 0, 111, 127, preset6);
+}
+
 }  // namespace
