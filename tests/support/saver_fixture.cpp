@@ -1,6 +1,8 @@
 // Screens for the saver tests.
 #include "support/saver_fixture.h"
 
+#include "support/screen_pixels.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <random>
@@ -52,14 +54,7 @@ SaverScreen::SaverScreen() : screen(std::make_unique<ScreenDevice>()) {
 
 void SaverScreen::paint(Content content) {
     for (int y = 0; y < 400; ++y)
-        for (int x = 0; x < 640; ++x) {
-            const int c = content_pixel(content, x, y);
-            for (int p = 0; p < 4; ++p) {
-                uint8_t& byte = screen->planes[p][y * 80 + x / 8];
-                const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
-                byte = static_cast<uint8_t>(c >> p & 1 ? byte | bit : byte & ~bit);
-            }
-        }
+        for (int x = 0; x < 640; ++x) set_pixel(*screen, x, y, content_pixel(content, x, y));
 }
 
 int SaverScreen::pixel(int x, int y) const {
