@@ -329,11 +329,7 @@ TEST(Magdsave, ZrvlSavesAFileElsewhereInItsUndimmedPalette) {
     std::string tile;
     for (int i = 0; i < 7168; ++i) tile += static_cast<char>(content_pixel(Content::noise, i % 640, i / 640) * 17);
     write_file(s.dir.file("pics/ONE.ZRV"), tile);
-    ProcessOptions options;
-    options.cwd = s.dir.path;
-    options.env["PC98_SCREEN"] = s.device();
-    options.close_stdin = true;
-    ProcessResult r = run_process("zrvl", {"-M", "-V50", "pics/ONE.ZRV"}, options);
+    const ProcessResult r = s.run("zrvl", {"-M", "-V50", "pics/ONE.ZRV"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(s.files(), std::vector<std::string>({"ONE.MAG", "pics", "screen.dev"}));
 
