@@ -1,9 +1,11 @@
 // zrvpack-draw: the procedural 16-colour sample pictures, written as indexed PNGs.
 #include "common/png_io.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
