@@ -250,6 +250,30 @@ TEST_F(Driver, ScriptedKeysDriveTheChecks) {
     }
 }
 
+// A file too large to load (sparse: no disk space) gives the memory message, and the
+// driver goes on as after a full load: key check, then the MAG save on the placement the
+// failed load left, x0 -14 and y0 0 beside the size of the last picture before it.
+TEST_F(Driver, AFailedLoadIsStillFollowedByTheKeyCheckAndTheMagSave) {
+    write_file(dir.file("A.ZRV"), tiny_zrv(0, 0, "abcd"));
+    write_file(dir.file("BIG.ZRV"), "");
+    ASSERT_EQ(truncate(dir.file("BIG.ZRV").c_str(), off_t{3} << 30), 0);
+    const std::string saver = dir.file("saver");
+    write_file(saver, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> args.txt\n");
+    chmod(saver.c_str(), 0755);
+    const std::string no_memory = cp932("メモリ確保に失敗しました。\n") + "\n";
+
+    ProcessResult r = zrvl({"-E" + saver, "BIG.ZRV", "A.ZRV", "BIG.ZRV"}, "xyz");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, found("BIG.ZRV") + no_memory + found("A.ZRV") + found("BIG.ZRV") + no_memory);
+    EXPECT_EQ(read_file(dir.file("args.txt")), "-s-112,0,-113,-1\nBIG.MAG\n"
+                                               "-s0,0,7,0\nA.MAG\n"
+                                               "-s-112,0,-105,0\nBIG.MAG\n");
+
+    r = zrvl({"-K", "BIG.ZRV", "A.ZRV"}, "\x03");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, found("BIG.ZRV") + no_memory + cp932("\n中断します。\n"));
+}
+
 TEST_F(Driver, ForeignDeviceFileIsRefusedAndLeftAlone) {
     write_file(dir.file("A.ZRV"), tiny_zrv(0, 0, "abcd"));
     write_file(device_path(), "not a screen");
