@@ -159,6 +159,23 @@ TEST_F(PaletteRun, AfterATileHeaderPicturesAndTheFadeUsePresetSix) {
     EXPECT_EQ(registers(), bytes_of(scaled(preset_palettes[6], 55)));  // last level written on the way to 50
 }
 
+// Every way a -K run ends goes through the fade: a break, and the high-resolution
+// refusal, which fades the palette that no picture has filled yet.
+TEST_F(PaletteRun, TheFadeRunsAlsoAfterABreakAndTheHighResolutionRefusal) {
+    const Palette own = marked(9);
+    write_file(work + "/PIC.ZRV", zrv_picture(0, 0, "ABCD", &own));
+    ProcessResult r = zrvl({"-K50", "PIC.ZRV"}, "\x03");
+    ASSERT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_EQ(registers(), bytes_of(scaled(own, 55)));
+
+    ProcessOptions o;
+    o.env["PC98_SCREEN"] = device;
+    ASSERT_EQ(run_process("pc98screen", {"machine", "hires"}, o).exit_code, 0);
+    r = zrvl({"-K50", "PIC.ZRV"});
+    ASSERT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_EQ(registers(), std::string(kPaletteBytes, '\0'));
+}
+
 TEST_F(PaletteRun, FadeWithoutAnyPictureEndsBlack) {
     write_file(work + "/FIRST.ZRV", zrv_picture(0, 0, "ABCD", &preset_palettes[3]));
     ASSERT_EQ(zrvl({"FIRST.ZRV"}).exit_code, 0);
