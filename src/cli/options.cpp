@@ -24,6 +24,7 @@ bool read_number(const char* text, int16_t& number) {
     return true;
 }
 
+// The number held to 0..100.
 int16_t clamp_percent(int16_t n) { return n > 100 ? 100 : n < 0 ? 0 : n; }
 
 }  // namespace

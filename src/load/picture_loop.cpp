@@ -36,16 +36,19 @@ constexpr int16_t kTileHeight = 128;
 constexpr int16_t kLastColumn = 79;
 constexpr int kTilePreset = 6;
 
+// The signed 16-bit little-endian field at a header offset.
 int16_t field16(const uint8_t* header, int offset) {
     return static_cast<int16_t>(header[offset] | header[offset + 1] << 8);
 }
 
+// Puts the write position at the placement's top left: x0, y0, and their offset mod 65,536.
 void set_write_position(LoadState& state) {
     state.x = state.x0;
     state.y = state.y0;
     state.plane_offset = static_cast<uint16_t>(state.y * kLineBytes + state.x);
 }
 
+// Takes x0, y0, width and height from four fields from x0_at on, and sets the write position.
 void take_placement(LoadState& state, const uint8_t* header, int x0_at) {
     state.x0 = field16(header, x0_at);
     state.y0 = field16(header, x0_at + 2);
@@ -54,6 +57,7 @@ void take_placement(LoadState& state, const uint8_t* header, int x0_at) {
     set_write_position(state);
 }
 
+// The information text of a picture type.
 const char* type_text(int16_t image_type) {
     switch (image_type) {
     case kImageZrv: return text_type_zrv;
@@ -63,12 +67,14 @@ const char* type_text(int16_t image_type) {
     }
 }
 
+// Prints the type and size lines of the current picture (-I).
 void print_info(const LoadState& state) {
     console_print(text_type_label);
     console_print(type_text(state.image_type));
     console_printf(text_size_fmt, static_cast<int16_t>(state.width * 8), state.height);
 }
 
+// Hands the body at the cursor to the decoder of the picture's type.
 void decode_body(LoadState& state, ScreenDevice& s) {
     switch (state.image_type) {
     case kImageRawTile: raw_copy_body(state, s); break;

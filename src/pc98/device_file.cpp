@@ -22,6 +22,7 @@ namespace {
 
 constexpr size_t kDeviceBytes = sizeof(ScreenDevice);
 
+// Maps the open device file shared and writable; nullptr on failure.
 ScreenDevice* map_fd(int fd) {
     void* p = mmap(nullptr, kDeviceBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     return p == MAP_FAILED ? nullptr : static_cast<ScreenDevice*>(p);

@@ -16,6 +16,7 @@ constexpr int64_t kBlankStartNs = kFrameNs * 400 / 440;     // line 400 of 440
 // The frame whose blanking interval the last wait returned in; -1 before the first wait.
 int64_t last_served_frame = -1;
 
+// The monotonic clock in nanoseconds.
 int64_t monotonic_ns() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
