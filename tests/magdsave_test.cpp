@@ -180,8 +180,9 @@ TEST_P(MagdsaveArea, FileDecodesToTheScreenAreaInTheUndimmedPalette) {
     EXPECT_EQ(r.err, "");
     const MagPicture m = expect_mag_of_screen(s, "PIC.MAG", c.x1, c.y1, c.x2, c.y2, test_palette());
     // The bands leave the encoder one good choice of copy after another: all are tried.
-    if (c.content == Content::copy_bands)
+    if (c.content == Content::copy_bands) {
         for (int f = 1; f < 16; ++f) EXPECT_GT(m.flag_uses[f], 0) << "flag " << f;
+    }
     // Nothing but the file is left behind.
     EXPECT_EQ(s.files(), std::vector<std::string>({"PIC.MAG", "PIC.RGB", "screen.dev"}));
 }

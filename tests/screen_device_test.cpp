@@ -13,7 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -316,27 +315,28 @@ TEST(DevicePath, EnvironmentFirstThenHome) {
 
 // --- Vertical sync ---
 
-constexpr double kFrameSeconds = 1 / 56.42;
-constexpr double kBlankStart = kFrameSeconds * 400 / 440;
+// The frame grid in whole nanoseconds from the clock's epoch, as the display counts it.
+constexpr int64_t kFrameNs = 1'000'000'000LL * 100 / 5642;  // 1 / 56.42 s
+constexpr int64_t kBlankStartNs = kFrameNs * 400 / 440;
 
-double monotonic_seconds() {
+int64_t monotonic_ns() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
+    return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
 }
 
-// How many blanking intervals begin in [from, to].
-long blank_starts_between(double from, double to) {
-    auto index = [](double t) { return static_cast<long>(std::floor((t - kBlankStart) / kFrameSeconds)); };
+// How many blanking intervals begin in (from, to].
+int64_t blank_starts_between(int64_t from, int64_t to) {
+    auto index = [](int64_t t) { return (t - kBlankStartNs) / kFrameNs; };
     return index(to) - index(from);
 }
 
 TEST(Vsync, EachBlankingIntervalSatisfiesOneWait) {
     vsync_wait_realtime();  // align to a blanking interval, then count the ones that follow
-    const double start = monotonic_seconds();
+    const int64_t start = monotonic_ns();
     constexpr int kWaits = 6;
     for (int i = 0; i < kWaits; ++i) vsync_wait_realtime();
-    EXPECT_GE(blank_starts_between(start, monotonic_seconds()), kWaits);
+    EXPECT_GE(blank_starts_between(start, monotonic_ns()), kWaits);
 }
 
 TEST(Vsync, WaitVsyncRunsTheSeam) {
