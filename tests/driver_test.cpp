@@ -2,6 +2,7 @@
 // exit codes, and what reaches the screen device.
 #include "pc98/device_file.h"
 #include "support/cp932.h"
+#include "support/picture_bytes.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
@@ -39,14 +40,6 @@ std::string usage_text() {
 
 std::string not_found(const std::string& pattern) { return "\"" + pattern + "\" : " + cp932("ファイルがみつかりません。\n"); }
 std::string found(const std::string& name) { return "\"" + name + "\"\n"; }
-
-std::string le16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-
-// A one-column, one-line zrv picture at (x0, y0) whose four plane bytes are `bytes`.
-std::string tiny_zrv(int x0, int y0, const std::string& bytes) {
-    return "zrv" + std::string(3, '\0') + le16(0) + le16(x0) + le16(y0) + le16(1) + le16(1) + std::string(4, '\0') +
-           "\x14" + bytes;
-}
 
 class Driver : public testing::Test {
 protected:

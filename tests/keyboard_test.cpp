@@ -1,6 +1,7 @@
 // Keys during a picture run, end to end: zrvl on a pseudo-terminal as a person types, and
 // driven by a script on a pipe.
 #include "cli/texts.h"
+#include "support/picture_bytes.h"
 #include "support/process.h"
 
 #include <fcntl.h>
@@ -26,11 +27,8 @@ constexpr auto kTimeout = std::chrono::seconds(10);
 constexpr tcflag_t kLineMode = ICANON | ECHO | ISIG;
 const std::string kBreakOnTty = "\r\n中断します。\r\n";  // UTF-8, newlines as the terminal shows them
 
-// One 1 x 1 zrv picture without palette: 20-byte header, then a body for the four planes.
-std::string zrv_picture() {
-    std::string header("zrv\0\0\0" "\0\0" "\0\0\0\0" "\1\0\1\0" "\0\0\0\0", 20);
-    return header + std::string("\x11\xab\x13\0\0\0", 6);
-}
+// One 1 x 1 zrv picture without palette at the top left.
+std::string zrv_picture() { return tiny_zrv(0, 0, std::string("\xab\0\0\0", 4)); }
 
 // A picture directory with A.ZRV, B.ZRV and a .P file of n pictures for each n asked for.
 struct Pictures {

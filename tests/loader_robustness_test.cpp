@@ -2,6 +2,7 @@
 // buffer or writing anywhere but the planes and the palette registers.
 #include "cli/settings.h"
 #include "load/picture_loop.h"
+#include "support/picture_bytes.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@
 
 namespace {
 
-std::string le16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-
 // A 16-bit field value, often an extreme one.
 int field(std::mt19937& rng) {
     static const int extremes[] = {-32768, -1, 0, 1, 79, 80, 81, 399, 400, 819, 820, 32767};
@@ -23,9 +22,9 @@ int field(std::mt19937& rng) {
 }
 
 std::string random_header(std::mt19937& rng) {
-    std::string placement = le16(field(rng)) + le16(field(rng)) + le16(field(rng)) + le16(field(rng));
-    if (rng() % 2) return "beta" + placement + std::string(20, '\0');
-    return "zrv" + std::string(3, '\0') + le16(rng() % 4) + placement + std::string(4, '\0');
+    const int x0 = field(rng), y0 = field(rng), width = field(rng), height = field(rng);
+    if (rng() % 2) return beta_header(x0, y0, width, height);
+    return zrv_header(static_cast<int>(rng() % 4), x0, y0, width, height);
 }
 
 // Random bytes with headers of random placements inside, cut off anywhere.

@@ -2,6 +2,7 @@
 #include "palette/palette.h"
 #include "palette/presets.h"
 #include "pc98/screen.h"
+#include "support/picture_bytes.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
@@ -14,26 +15,6 @@
 #include <vector>
 
 namespace {
-
-void put16(std::string& out, size_t at, int16_t v) {
-    out[at] = static_cast<char>(v & 0xFF);
-    out[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
-// A one-column, one-line zrv picture at (x0, y0) whose four plane bytes are `planes`;
-// with a palette the header carries it (palette flag 2).
-std::string zrv_picture(int16_t x0, int16_t y0, const std::string& planes, const Palette* palette) {
-    std::string h(20, '\0');
-    h.replace(0, 3, "zrv");
-    put16(h, 6, palette ? 2 : 0);
-    put16(h, 8, x0);
-    put16(h, 10, y0);
-    put16(h, 12, 1);
-    put16(h, 14, 1);
-    if (palette) h.append(reinterpret_cast<const char*>(palette->rgb), kPaletteBytes);
-    // Command 1 count 1 with its literal, then command 1 count 3 with three literals.
-    return h + "\x11" + planes[0] + "\x13" + planes.substr(1, 3);
-}
 
 std::string bytes_of(const Palette& p) { return std::string(reinterpret_cast<const char*>(p.rgb), kPaletteBytes); }
 
@@ -81,8 +62,9 @@ protected:
 };
 
 TEST_F(PaletteRun, ThreePicturesLeaveTheThirdsPalette) {
-    std::string file = zrv_picture(0, 0, "ABCD", &preset_palettes[3]) + zrv_picture(1, 0, "EFGH", &preset_palettes[4]) +
-                       zrv_picture(2, 0, "IJKL", &preset_palettes[5]);
+    std::string file = tiny_zrv(0, 0, "ABCD", bytes_of(preset_palettes[3])) +
+                       tiny_zrv(1, 0, "EFGH", bytes_of(preset_palettes[4])) +
+                       tiny_zrv(2, 0, "IJKL", bytes_of(preset_palettes[5]));
     write_file(work + "/PIC.ZRV", file);
     ProcessResult r = zrvl({"-R", "PIC.ZRV"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -93,7 +75,7 @@ TEST_F(PaletteRun, ThreePicturesLeaveTheThirdsPalette) {
 TEST_F(PaletteRun, WrittenInTheCurrentDirectoryForAFileFoundElsewhere) {
     std::string other = dir.file("pics");
     mkdir(other.c_str(), 0755);
-    write_file(other + "/SCENE.ZRV", zrv_picture(0, 0, "ABCD", nullptr));
+    write_file(other + "/SCENE.ZRV", tiny_zrv(0, 0, "ABCD"));
     ProcessResult r = zrvl({"-R", "-P4", "../pics/SCENE.ZRV"});  // a leading "/" would be an option
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(read_file(work + "/SCENE.RGB"), bytes_of(preset_palettes[4]));
@@ -101,12 +83,12 @@ TEST_F(PaletteRun, WrittenInTheCurrentDirectoryForAFileFoundElsewhere) {
 }
 
 TEST_F(PaletteRun, PaletteOffStillWritesTheFileButNotTheRegisters) {
-    write_file(work + "/FIRST.ZRV", zrv_picture(0, 0, "ABCD", &preset_palettes[3]));
+    write_file(work + "/FIRST.ZRV", tiny_zrv(0, 0, "ABCD", bytes_of(preset_palettes[3])));
     ASSERT_EQ(zrvl({"FIRST.ZRV"}).exit_code, 0);
     ASSERT_EQ(registers(), bytes_of(preset_palettes[3]));
 
     const Palette own = marked(200);  // values above 15 reach the file as stored
-    write_file(work + "/PIC.ZRV", zrv_picture(0, 0, "ABCD", &own));
+    write_file(work + "/PIC.ZRV", tiny_zrv(0, 0, "ABCD", bytes_of(own)));
     ProcessResult r = zrvl({"-P", "-R", "-V50", "PIC.ZRV"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(read_file(work + "/PIC.RGB"), bytes_of(own));
@@ -115,7 +97,7 @@ TEST_F(PaletteRun, PaletteOffStillWritesTheFileButNotTheRegisters) {
 
 TEST_F(PaletteRun, ToneDimsTheRegistersButNotTheFile) {
     const Palette own = marked(200);
-    write_file(work + "/PIC.ZRV", zrv_picture(0, 0, "ABCD", &own));
+    write_file(work + "/PIC.ZRV", tiny_zrv(0, 0, "ABCD", bytes_of(own)));
     ProcessResult r = zrvl({"-R", "-V50", "PIC.ZRV"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(read_file(work + "/PIC.RGB"), bytes_of(own));
@@ -123,7 +105,7 @@ TEST_F(PaletteRun, ToneDimsTheRegistersButNotTheFile) {
 }
 
 TEST_F(PaletteRun, UncreatableFilePassesSilentlyAndThePictureIsShown) {
-    write_file(work + "/PIC.ZRV", zrv_picture(3, 2, "ABCD", &preset_palettes[3]));
+    write_file(work + "/PIC.ZRV", tiny_zrv(3, 2, "ABCD", bytes_of(preset_palettes[3])));
     ProcessResult quiet = zrvl({"PIC.ZRV"});  // the same run without -R gives the expected output
     ASSERT_EQ(quiet.exit_code, 0);
     std::remove(device.c_str());
@@ -152,7 +134,7 @@ TEST_F(PaletteRun, UncreatableFilePassesSilentlyAndThePictureIsShown) {
 
 TEST_F(PaletteRun, AfterATileHeaderPicturesAndTheFadeUsePresetSix) {
     const Palette own = marked(9);
-    write_file(work + "/PIC.ZRV", std::string(7168, '\x5A') + zrv_picture(40, 300, "ABCD", &own));
+    write_file(work + "/PIC.ZRV", std::string(7168, '\x5A') + tiny_zrv(40, 300, "ABCD", bytes_of(own)));
     ProcessResult r = zrvl({"-R", "-K50", "PIC.ZRV"}, "x");  // one key for the wait after the file
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(read_file(work + "/PIC.RGB"), bytes_of(preset_palettes[6]));
@@ -163,7 +145,7 @@ TEST_F(PaletteRun, AfterATileHeaderPicturesAndTheFadeUsePresetSix) {
 // refusal, which fades the palette that no picture has filled yet.
 TEST_F(PaletteRun, TheFadeRunsAlsoAfterABreakAndTheHighResolutionRefusal) {
     const Palette own = marked(9);
-    write_file(work + "/PIC.ZRV", zrv_picture(0, 0, "ABCD", &own));
+    write_file(work + "/PIC.ZRV", tiny_zrv(0, 0, "ABCD", bytes_of(own)));
     ProcessResult r = zrvl({"-K50", "PIC.ZRV"}, "\x03");
     ASSERT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_EQ(registers(), bytes_of(scaled(own, 55)));
@@ -177,7 +159,7 @@ TEST_F(PaletteRun, TheFadeRunsAlsoAfterABreakAndTheHighResolutionRefusal) {
 }
 
 TEST_F(PaletteRun, FadeWithoutAnyPictureEndsBlack) {
-    write_file(work + "/FIRST.ZRV", zrv_picture(0, 0, "ABCD", &preset_palettes[3]));
+    write_file(work + "/FIRST.ZRV", tiny_zrv(0, 0, "ABCD", bytes_of(preset_palettes[3])));
     ASSERT_EQ(zrvl({"FIRST.ZRV"}).exit_code, 0);
     ProcessResult r = zrvl({"-K0", "NOTHERE.ZRV"}, "x");
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;

@@ -4,6 +4,7 @@
 #include "cli/texts.h"
 #include "load/picture_loop.h"
 #include "palette/presets.h"
+#include "support/picture_bytes.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
@@ -13,31 +14,6 @@
 #include <string>
 
 namespace {
-
-std::string le16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-
-// A zrv header; a palette flag of 2 brings the 48 palette bytes.
-std::string zrv_header(int flag, int x0, int y0, int width, int height, char palette_byte = 9) {
-    std::string h = "zrv" + std::string(3, 'r') + le16(flag) + le16(x0) + le16(y0) + le16(width) + le16(height) +
-                    std::string(4, 'r');
-    if (flag == 2) h += std::string(48, palette_byte);
-    return h;
-}
-
-std::string beta_header(int x0, int y0, int width, int height) {
-    return "beta" + le16(x0) + le16(y0) + le16(width) + le16(height) + std::string(20, 'r');
-}
-
-// A ZRV body of literal runs (command 1) giving the bytes in walk order.
-std::string zrv_literals(const std::string& walk) {
-    std::string body;
-    for (size_t i = 0; i < walk.size(); i += 15) {
-        std::string part = walk.substr(i, 15);
-        body += static_cast<char>(0x10 | part.size());
-        body += part;
-    }
-    return body;
-}
 
 std::string tile(char fill) { return std::string(14 * 128 * 4, fill); }
 
@@ -81,7 +57,7 @@ bool same(const Palette& a, const Palette& b) { return std::memcmp(a.rgb, b.rgb,
 
 TEST_F(PictureLoop, FullScreenZrvWithPalette) {
     settings.show_info = 1;
-    std::string out = load(zrv_header(2, 0, 0, 80, 400, 5) + "\xF1");  // F fills plane 0 of column 0
+    std::string out = load(zrv_header(2, 0, 0, 80, 400, std::string(48, 5)) + "\xF1");  // F fills plane 0 of column 0
     EXPECT_EQ(out, info(text_type_zrv_palette, 640, 400));
     EXPECT_EQ(state.image_type, kImageZrvPalette);
     for (int i = 0; i < 48; ++i) EXPECT_EQ(state.palette.rgb[i], 5);
@@ -96,7 +72,7 @@ TEST_F(PictureLoop, PaletteFlagDecidesTheHeaderLength) {
         state = LoadState();
         screen_power_on(*s);
         // One byte column, one line: four literal plane bytes.
-        load(zrv_header(flag, 3, 2, 1, 1, 7) + zrv_literals("\x11\x22\x33\x44"));
+        load(zrv_header(flag, 3, 2, 1, 1, flag == 2 ? std::string(48, 7) : "") + zrv_literals("\x11\x22\x33\x44"));
         EXPECT_EQ(state.image_type, flag == 2 ? kImageZrvPalette : kImageZrv) << flag;
         EXPECT_TRUE(same(state.palette, flag == 2 ? filled(7) : preset_palettes[4])) << flag;
         for (int p = 0; p < 4; ++p) EXPECT_EQ(s->planes[p][2 * 80 + 3], 0x11 * (p + 1)) << flag;
@@ -148,7 +124,7 @@ TEST_F(PictureLoop, StrayBytesBetweenHeaderPicturesAreSkippedSilently) {
 
 TEST_F(PictureLoop, AfterATileEveryPictureIsInPresetSixAndTilesFollowOn) {
     settings.preset_number = 0;
-    std::string header_picture = zrv_header(2, 20, 100, 1, 1, 9) + zrv_literals("wxyz");
+    std::string header_picture = zrv_header(2, 20, 100, 1, 1, std::string(48, 9)) + zrv_literals("wxyz");
     load(tile('\x05') + header_picture + tile('\x06'));
     EXPECT_EQ(s->planes[0][100 * 80 + 20], 'w');      // drawn at its own placement
     EXPECT_EQ(state.x0, 34);                          // the tile after it: x0 + 14, on its y0
@@ -188,7 +164,7 @@ TEST_F(PictureLoop, BetaPictureInTheChosenPreset) {
 
 TEST_F(PictureLoop, ToneDimsTheRegistersButNotTheRememberedPalette) {
     settings.tone = 50;
-    load(zrv_header(2, 0, 0, 1, 1, 15) + zrv_literals("abcd"));
+    load(zrv_header(2, 0, 0, 1, 1, std::string(48, 15)) + zrv_literals("abcd"));
     EXPECT_EQ(s->palette[0][0], 7);
     EXPECT_EQ(state.palette.rgb[0], 15);
 }

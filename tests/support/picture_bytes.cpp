@@ -1,0 +1,26 @@
+#include "support/picture_bytes.h"
+
+std::string le16(int value) { return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)}; }
+
+std::string zrv_header(int flag, int x0, int y0, int width, int height, const std::string& palette) {
+    return "zrv" + std::string(3, 'r') + le16(flag) + le16(x0) + le16(y0) + le16(width) + le16(height) +
+           std::string(4, 'r') + palette;
+}
+
+std::string beta_header(int x0, int y0, int width, int height) {
+    return "beta" + le16(x0) + le16(y0) + le16(width) + le16(height) + std::string(20, 'r');
+}
+
+std::string zrv_literals(const std::string& walk) {
+    std::string body;
+    for (size_t i = 0; i < walk.size(); i += 15) {
+        std::string part = walk.substr(i, 15);
+        body += static_cast<char>(0x10 | part.size());
+        body += part;
+    }
+    return body;
+}
+
+std::string tiny_zrv(int x0, int y0, const std::string& planes, const std::string& palette) {
+    return zrv_header(palette.empty() ? 0 : 2, x0, y0, 1, 1, palette) + zrv_literals(planes);
+}

@@ -1,0 +1,21 @@
+// Picture files built byte by byte in tests: the two headers and small ZRV bodies.
+#pragma once
+
+#include <string>
+
+// A 16-bit little-endian field.
+std::string le16(int value);
+
+// A 20-byte zrv header with its palette flag and placement, followed by `palette` (the 48
+// palette bytes of a flag-2 header, or nothing). Reserved bytes are filled with 'r'.
+std::string zrv_header(int flag, int x0, int y0, int width, int height, const std::string& palette = "");
+
+// A 32-byte beta header.
+std::string beta_header(int x0, int y0, int width, int height);
+
+// A ZRV body of literal runs (command 1) giving the bytes in walk order.
+std::string zrv_literals(const std::string& walk);
+
+// A one-column, one-line zrv picture at (x0, y0) whose four plane bytes are `planes`;
+// with 48 palette bytes it carries them (palette flag 2), else it has no palette.
+std::string tiny_zrv(int x0, int y0, const std::string& planes, const std::string& palette = "");
