@@ -18,7 +18,7 @@ void screen_power_on(ScreenDevice& s) {
 static void cpu_store_byte(ScreenDevice& s, int16_t plane, uint16_t offset, uint8_t byte) {
     const uint8_t mode = s.grcg_mode;
     if (!(mode & 0x80)) {
-        s.planes[plane & 3][offset] = byte;
+        plane_write_byte(s, plane, offset, byte);
         return;
     }
     for (int p = 0; p < kPlaneCount; ++p) {
