@@ -9,8 +9,8 @@
 // ZrvlRun: a whole zrvl run over "<dir>/*.ZRV", the loader beside this benchmark.
 //
 // The files are made once in a temporary directory and removed at the end.
-#include "cli/settings.h"
-#include "load/load_state.h"
+#include "base/settings.h"
+#include "base/load_state.h"
 #include "load/picture_loop.h"
 #include "pc98/dos_find.h"
 #include "pc98/screen.h"
@@ -219,7 +219,7 @@ void run_load(benchmark::State& bench, const char* kind) {
             bench.SkipWithError("cannot open the picture file");
             return;
         }
-        load_picture_file(settings, state, *screen, file);
+        load_picture_file(settings, state, *screen, file, [] { return 0; });  // no -K: no key check
         if (state.bytes_left != 0) bench.SkipWithError("the walk did not end on the last byte");
         benchmark::DoNotOptimize(screen->planes[0][0]);
     }

@@ -1,6 +1,6 @@
 // The host console: bytes on a pipe, UTF-8 on a terminal, cursor sequences, keys in.
 // Each check runs in a child process whose standard streams are a pipe or a pseudo-terminal.
-#include "cli/texts.h"
+#include "base/texts.h"
 #include "pc98/console.h"
 
 #include <fcntl.h>

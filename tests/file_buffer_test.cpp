@@ -1,5 +1,5 @@
 // The whole-file read: chunking, the cursor and its count, and both failure paths.
-#include "cli/texts.h"
+#include "base/texts.h"
 #include "load/file_buffer.h"
 #include "support/process.h"
 

@@ -1,6 +1,6 @@
 // Keys during a picture run, end to end: zrvl on a pseudo-terminal as a person types, and
 // driven by a script on a pipe.
-#include "cli/texts.h"
+#include "base/texts.h"
 #include "support/picture_bytes.h"
 #include "support/process.h"
 

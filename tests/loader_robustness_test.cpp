@@ -1,6 +1,6 @@
 // Random and hostile picture files: the loader walks any bytes without reading past its
 // buffer or writing anywhere but the planes and the palette registers.
-#include "cli/settings.h"
+#include "base/settings.h"
 #include "load/picture_loop.h"
 #include "support/picture_bytes.h"
 #include "support/process.h"
@@ -52,7 +52,7 @@ TEST(LoaderRobustness, AnyBytesTouchOnlyThePlanesAndThePalette) {
         std::memset(s->reserved1, 0xA5, sizeof s->reserved1);
         const ScreenDevice before = *s;
         write_file(dir.file("f.zrv"), random_file(rng));
-        load_picture_file(settings, state, *s, std::fopen(dir.file("f.zrv").c_str(), "rb"));
+        load_picture_file(settings, state, *s, std::fopen(dir.file("f.zrv").c_str(), "rb"), [] { return 0; });
         // Everything from the header up to the palette registers, and between them and the planes.
         ASSERT_EQ(std::memcmp(&before, s.get(), offsetof(ScreenDevice, palette)), 0) << round;
         ASSERT_EQ(std::memcmp(before.reserved1, s->reserved1, sizeof s->reserved1), 0) << round;

@@ -1,5 +1,5 @@
 // The option parser: each option's effect, its number rules and command-line order.
-#include "cli/settings.h"
+#include "cli/options.h"
 
 #include <gtest/gtest.h>
 

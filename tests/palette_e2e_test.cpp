@@ -1,5 +1,5 @@
 // The .RGB palette file, the registers and the closing fade, through the real zrvl.
-#include "palette/palette.h"
+#include "base/palette.h"
 #include "palette/presets.h"
 #include "pc98/screen.h"
 #include "support/picture_bytes.h"

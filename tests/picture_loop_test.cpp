@@ -1,7 +1,7 @@
 // The per-image loop: header recognition, tile placement, stray bytes, palettes and
 // the information lines, over files loaded into an in-memory screen.
-#include "cli/settings.h"
-#include "cli/texts.h"
+#include "base/settings.h"
+#include "base/texts.h"
 #include "load/picture_loop.h"
 #include "palette/presets.h"
 #include "support/picture_bytes.h"
@@ -26,7 +26,7 @@ protected:
         write_file(dir.file("pic.zrv"), bytes);
         FILE* file = std::fopen(dir.file("pic.zrv").c_str(), "rb");
         testing::internal::CaptureStdout();
-        load_picture_file(settings, state, *s, file);
+        load_picture_file(settings, state, *s, file, [] { return 0; });
         std::fflush(stdout);
         return testing::internal::GetCapturedStdout();
     }

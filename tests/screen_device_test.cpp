@@ -137,14 +137,12 @@ TEST(GraphicsOpen, SwitchesGraphicsOnAndChargerOffKeepingPlanes) {
         auto s = powered_screen();
         s->planes[3][31999] = 0x5A;
         grcg_set_mode(*s, 0xC0);
-        Settings settings;
-        settings.text_off = text_off;
-        LoadState state;
 
         testing::internal::CaptureStderr();
-        graphics_open(settings, state, *s);
+        const bool opened = graphics_open(*s, text_off);
         const std::string err = testing::internal::GetCapturedStderr();
 
+        EXPECT_TRUE(opened);
         EXPECT_EQ(err, "\x1b[>1h\x1b[>5h");
         EXPECT_EQ(s->analog_mode, 1);
         EXPECT_EQ(s->mode_640x400, 1);

@@ -1,5 +1,7 @@
 // Option parser: one option argument at a time into the settings.
-#include "cli/settings.h"
+#include "cli/options.h"
+
+#include "palette/presets.h"
 
 #include <cctype>
 #include <cstdint>
@@ -66,8 +68,8 @@ void parse_option(Settings& settings, const char* argument) {
         } else {
             settings.palette_off = 0;
             // No number, 7 or more, or a negative number: the default preset.
-            bool usable = read_number(rest, number) && number >= 0 && number < 7;
-            settings.preset_number = usable ? number : 2;
+            bool usable = read_number(rest, number) && number >= 0 && number < kPresetCount;
+            settings.preset_number = usable ? number : kDefaultPreset;
         }
         break;
     case 'R':

@@ -2,9 +2,9 @@
 // file argument by file argument.
 #include "cli/run_driver.h"
 
+#include "base/texts.h"
+#include "cli/options.h"
 #include "cli/run_end.h"
-#include "cli/settings.h"
-#include "cli/texts.h"
 #include "load/picture_loop.h"
 #include "mag/mag_saver.h"
 #include "pc98/console.h"
@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -42,11 +43,22 @@ void handle_file_argument(const Settings& settings, LoadState& state, ScreenDevi
             continue;
         }
         if (settings.clear_screen) graphics_clear(s);
-        load_picture_file(settings, state, s, file);
+        if (load_picture_file(settings, state, s, file, wait_key_or_break) == -1) break_run(settings, state, s);
         int check = settings.wait_key ? wait_key_or_break() : poll_break();
         if (check == -1) break_run(settings, state, s);
         if (settings.mag_save) run_mag_saver(settings, state, file_path);
     }
+}
+
+// The screen device, or its message on standard error and exit code 2.
+ScreenDevice& open_screen() {
+    char message[4608];
+    ScreenDevice* s = screen_device_open(message, sizeof message);
+    if (!s) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message);
+        std::exit(2);
+    }
+    return *s;
 }
 
 }  // namespace
@@ -104,7 +116,7 @@ void run_main(int argc, char** argv) {
     }
 
     if (settings.clear_screen && !any_file) {
-        graphics_clear(*screen_device_map_or_exit());
+        graphics_clear(open_screen());
         std::exit(0);
     }
     if (settings.show_help || !any_file) {
@@ -112,8 +124,11 @@ void run_main(int argc, char** argv) {
         std::exit(0);
     }
 
-    ScreenDevice& s = *screen_device_map_or_exit();
-    graphics_open(settings, state, s);
+    ScreenDevice& s = open_screen();
+    if (!graphics_open(s, settings.text_off)) {
+        console_print_line(text_hires_refused);
+        end_run(settings, state, s, 1);
+    }
     std::signal(SIGINT, SIG_IGN);
     console_begin_keys();
     for (int i = next_file_argument(argc, argv, 1); i != 0; i = next_file_argument(argc, argv, i + 1))

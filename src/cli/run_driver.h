@@ -1,7 +1,7 @@
 // The run driver: options first, then a clear-only, usage or picture run.
 #pragma once
 
-#include "load/load_state.h"
+#include "base/load_state.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // End of a picture run, and the keyboard checks between pictures.
 #include "cli/run_end.h"
 
-#include "cli/texts.h"
+#include "base/texts.h"
 #include "palette/output.h"
 #include "pc98/console.h"
 

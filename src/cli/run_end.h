@@ -1,8 +1,8 @@
 // End of a picture run, and the keyboard checks between pictures.
 #pragma once
 
-#include "cli/settings.h"
-#include "load/load_state.h"
+#include "base/settings.h"
+#include "base/load_state.h"
 #include "pc98/screen.h"
 
 #include <cstdint>

@@ -1,8 +1,9 @@
 // Plane decoders: each turns one picture body at the read cursor into plane bytes,
-// starting at the write position that the loader set.
+// starting at the write position that the loader set. The formats are described in
+// base/picture_format.h.
 #pragma once
 
-#include "load/load_state.h"
+#include "base/load_state.h"
 #include "pc98/screen.h"
 
 // ZRV column run-length body (picture types 1 and 2).
@@ -11,3 +12,6 @@ void zrv_decode_body(LoadState& state, ScreenDevice& s);
 void beta_copy_body(LoadState& state, ScreenDevice& s);
 // Raw tile body: planes, lines, byte columns.
 void raw_copy_body(LoadState& state, ScreenDevice& s);
+
+// The body of the current picture, by its image_type, with its decoder.
+void decode_body(LoadState& state, ScreenDevice& s);

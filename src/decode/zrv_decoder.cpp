@@ -1,11 +1,4 @@
-// ZRV column run-length decoder.
-//
-// A ZRV body is a stream of commands that produce the picture's plane bytes in column
-// order: for each byte column, planes 0..3, each plane's share from the top line down.
-// A command byte holds the command in its high nibble and a short count in its low one;
-// a low nibble of 0 is followed by a count byte, and a count byte of 1 by a second one
-// that gives 256 + its value. Command 0 is followed by a fill byte, command 1 by its
-// literal bytes; no other command has operands.
+// ZRV column run-length decoder (the command set is in base/picture_format.h).
 //
 // Positions and bounds are signed 16-bit as the machine computes them; the plane offset
 // is 16-bit and wraps. Offsets of 32,000 and more reach the planes' off-screen memory,
@@ -13,14 +6,11 @@
 // anything but plane memory.
 #include "decode/decoders.h"
 
+#include "base/picture_format.h"
+
 #include <cstdint>
 
 namespace {
-
-// The pairs written by commands 3..7: first byte on the current line, second below.
-constexpr uint8_t kPairs[5][2] = {
-    {0x55, 0x00}, {0xAA, 0x00}, {0x55, 0xFF}, {0xAA, 0xFF}, {0xAA, 0x55},
-};
 
 // Puts count bytes at the walk position, stepping down the column after each; past the
 // column's foot the walk goes on at the top of the next plane, and after plane 3 in the
@@ -58,22 +48,22 @@ inline int fetch_count(LoadState& st, uint8_t command) {
     int count = command & 0x0F;
     if (count == 0) {
         count = fetch_byte(st);
-        if (count == 1) count = 256 + fetch_byte(st);
+        if (count == kZrvLongCount) count = 256 + fetch_byte(st);
     }
     return count;
 }
 
 // Commands 8..D: puts the source plane's byte at the very offset about to be written,
-// read just before the write, complemented when invert is 0xFF. A source of -1 stands for
-// the plane before the current one; in plane 0, which has none, the plane itself is read,
-// so the byte stays as it was (or is inverted in place), as with plane 0's own copies.
-inline void copy_run(LoadState& st, ScreenDevice& s, int count, int source, uint8_t invert) {
+// read just before the write, complemented when asked. The previous plane of plane 0,
+// which has none, is plane 0 itself, so the byte stays as it was (or is inverted in
+// place), as with plane 0's own copies.
+inline void copy_run(LoadState& st, ScreenDevice& s, int count, const ZrvCopy copy) {
     const ScreenDevice& screen = s;
     column_put(st, s, count, [&](uint16_t offset) {
-        const int16_t from = source >= 0 ? static_cast<int16_t>(source)
-                             : st.plane > 0 ? static_cast<int16_t>(st.plane - 1)
-                                            : int16_t{0};
-        return static_cast<uint8_t>(plane_read_byte(screen, from, offset) ^ invert);
+        const int16_t from = copy.source != kZrvPreviousPlane ? static_cast<int16_t>(copy.source)
+                             : st.plane > 0                  ? static_cast<int16_t>(st.plane - 1)
+                                                             : int16_t{0};
+        return static_cast<uint8_t>(plane_read_byte(screen, from, offset) ^ copy.invert);
     });
 }
 
@@ -92,34 +82,34 @@ void zrv_decode_body(LoadState& state, ScreenDevice& s) {
         const uint8_t command = fetch_byte(st);
         const int count = fetch_count(st, command);
         switch (command >> 4) {
-        case 0x0: {
+        case kZrvFill: {
             const uint8_t fill = fetch_byte(st);
             column_put(st, s, count, [fill](uint16_t) { return fill; });
             break;
         }
-        case 0x1:
+        case kZrvLiterals:
             column_put(st, s, count, [&st](uint16_t) { return fetch_byte(st); });
             break;
         case 0x3: case 0x4: case 0x5: case 0x6: case 0x7: {
-            const uint8_t* pair = kPairs[(command >> 4) - 3];
+            const uint8_t* pair = kZrvPairs[(command >> 4) - kZrvFirstPair];
             int next = 0;
             column_put(st, s, 2 * count, [pair, &next](uint16_t) { return pair[next++ & 1]; });
             break;
         }
-        case 0x8: copy_run(st, s, count, 0, 0x00); break;
-        case 0x9: copy_run(st, s, count, 1, 0x00); break;
-        case 0xA: copy_run(st, s, count, -1, 0x00); break;
-        case 0xB: copy_run(st, s, count, 0, 0xFF); break;
-        case 0xC: copy_run(st, s, count, 1, 0xFF); break;
-        case 0xD: copy_run(st, s, count, -1, 0xFF); break;
-        case 0xF: {
+        case kZrvCopyPlane0: copy_run(st, s, count, kZrvCopies[0]); break;
+        case kZrvCopyPlane1: copy_run(st, s, count, kZrvCopies[1]); break;
+        case kZrvCopyPrevious: copy_run(st, s, count, kZrvCopies[2]); break;
+        case kZrvInvertPlane0: copy_run(st, s, count, kZrvCopies[3]); break;
+        case kZrvInvertPlane1: copy_run(st, s, count, kZrvCopies[4]); break;
+        case kZrvInvertPrevious: copy_run(st, s, count, kZrvCopies[5]); break;
+        case kZrvFillToFoot: {
             // The count is not used: fill to the foot of the current plane's column,
             // nothing when the walk already stands at or below it (height 0 or less).
             const int rows = static_cast<int16_t>(st.y0 + st.height) - st.y;
             column_put(st, s, rows, [](uint16_t) { return uint8_t{0xFF}; });
             break;
         }
-        default:  // 2 and E: their bytes are taken in and nothing is written
+        default:  // kZrvNothing2 and kZrvNothingE: their bytes are taken in and nothing is written
             break;
         }
     }

@@ -1,15 +1,17 @@
-// Picture headers and the per-image loop over a loaded file.
+// The per-image loop of a picture run: the walk over a file's pictures, with the run's
+// palette output, palette file, information lines and key waits.
 #pragma once
 
-#include "cli/settings.h"
-#include "load/load_state.h"
+#include "base/load_state.h"
+#include "base/settings.h"
 #include "pc98/screen.h"
 
 #include <cstdio>
 
-// Takes in a zrv or beta header at the cursor: 0, or -1 when none starts there.
-int recognise_header(const Settings& settings, LoadState& state);
-// Places the next headerless tile, 14 columns to the right of the last.
-void place_next_tile(LoadState& state);
-// Reads the open file whole, shows every picture in it and releases the buffer.
-void load_picture_file(const Settings& settings, LoadState& state, ScreenDevice& s, FILE* file);
+// A key check between pictures: 0 to go on, -1 for a break.
+using KeyCheck = int (*)();
+
+// Reads the open file whole (closing it), shows every picture in it and releases the
+// buffer. In a .P file under -K, `key_check` runs after each picture; the result is -1
+// when it gave a break, which ends the file there, and 0 otherwise.
+int load_picture_file(const Settings& settings, LoadState& state, ScreenDevice& s, FILE* file, KeyCheck key_check);

@@ -1,8 +1,8 @@
 // MAG save through an external saver program.
 #pragma once
 
-#include "cli/settings.h"
-#include "load/load_state.h"
+#include "base/settings.h"
+#include "base/load_state.h"
 
 #include <string>
 

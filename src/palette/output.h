@@ -1,9 +1,9 @@
 // Palettes to the palette registers, and the closing fade.
 #pragma once
 
-#include "cli/settings.h"
-#include "load/load_state.h"
-#include "palette/palette.h"
+#include "base/settings.h"
+#include "base/load_state.h"
+#include "base/palette.h"
 #include "pc98/screen.h"
 
 // Writes the 16 entries to the registers, unless the palette is switched off.

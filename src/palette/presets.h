@@ -1,7 +1,7 @@
 // The seven built-in palettes.
 #pragma once
 
-#include "palette/palette.h"
+#include "base/palette.h"
 
 inline constexpr int kPresetCount = 7;
 extern const Palette preset_palettes[kPresetCount];

@@ -1,7 +1,7 @@
 // Tone scaling and the palette file.
 #pragma once
 
-#include "palette/palette.h"
+#include "base/palette.h"
 
 #include <cstdint>
 

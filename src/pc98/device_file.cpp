@@ -10,8 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <stdio.h>
-
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -169,17 +167,14 @@ ScreenDevice* screen_device_map(const char* path, char* error, size_t error_size
     return nullptr;
 }
 
-ScreenDevice* screen_device_map_or_exit() {
+ScreenDevice* screen_device_open(char* message, size_t message_size) {
     char path[4096];
     char error[256];
     if (!screen_device_path(path, sizeof path)) {
-        std::fprintf(stderr, "%s: screen device: cannot form the path (set PC98_SCREEN or HOME)\n", program_invocation_short_name);
-        std::exit(2);
+        std::snprintf(message, message_size, "screen device: cannot form the path (set PC98_SCREEN or HOME)");
+        return nullptr;
     }
     ScreenDevice* s = screen_device_map(path, error, sizeof error);
-    if (!s) {
-        std::fprintf(stderr, "%s: screen device %s: %s\n", program_invocation_short_name, path, error);
-        std::exit(2);
-    }
+    if (!s) std::snprintf(message, message_size, "screen device %s: %s", path, error);
     return s;
 }

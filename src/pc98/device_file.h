@@ -14,6 +14,6 @@ bool screen_device_path(char* out, size_t out_size);
 // the reason goes to `error`. Returns nullptr on failure.
 ScreenDevice* screen_device_map(const char* path, char* error, size_t error_size);
 
-// Maps the device named by screen_device_path, or writes a one-line message naming the
-// path and what is wrong to standard error and exits with code 2.
-ScreenDevice* screen_device_map_or_exit();
+// Maps the device named by screen_device_path. On failure returns nullptr with a
+// one-line message in `message` that names the path and what is wrong.
+ScreenDevice* screen_device_open(char* message, size_t message_size);

@@ -1,28 +1,24 @@
 // The loader's sequences for opening and clearing the graphics screen.
 #include "pc98/graphics.h"
 
-#include "cli/run_end.h"
-#include "cli/texts.h"
 #include "pc98/console.h"
 
-void graphics_open(const Settings& settings, const LoadState& state, ScreenDevice& s) {
-    if (is_hires_machine(s)) {
-        console_print_line(text_hires_refused);
-        end_run(settings, state, s, 1);
-    }
+bool graphics_open(ScreenDevice& s, bool text_off) {
+    if (is_hires_machine(s)) return false;
     analog_mode_on(s);
     graphics_set_640x400(s);
     graphics_display_on(s);
-    grcg_set_mode(s, 0);
+    grcg_set_mode(s, GC_OFF);
     console_hide_function_keys();
-    if (settings.text_off) text_screen_off(s);
+    if (text_off) text_screen_off(s);
+    return true;
 }
 
 // The machine masks interrupts around this so nothing reprograms the charger midway;
 // a host has no interrupt that touches the screen, so there is nothing to mask.
 void graphics_clear(ScreenDevice& s) {
-    grcg_set_mode(s, 0xC0);
+    grcg_set_mode(s, GC_RMW);
     for (int i = 0; i < kPlaneCount; ++i) grcg_set_tile(s, 0);
     for (uint16_t offset = 0; offset < kPlaneVisibleBytes; offset += 2) plane_write_word(s, 0, offset, 0xFFFF);
-    grcg_set_mode(s, 0);
+    grcg_set_mode(s, GC_OFF);
 }

@@ -1,14 +1,13 @@
 // The loader's own sequences for opening and clearing the graphics screen.
 #pragma once
 
-#include "cli/settings.h"
-#include "load/load_state.h"
 #include "pc98/screen.h"
 
-// Refuses a high-resolution machine (message, end_run with code 1); otherwise analog
-// 640 x 400 colour graphics on, charger off, function-key line and cursor hidden, and
-// the text screen hidden under -T.
-void graphics_open(const Settings& settings, const LoadState& state, ScreenDevice& s);
+// On a high-resolution machine, which cannot show this mode, does nothing and returns
+// false. Otherwise switches on analog 640 x 400 colour graphics with the charger off,
+// hides the function-key line and the cursor, hides the text screen when asked, and
+// returns true.
+bool graphics_open(ScreenDevice& s, bool text_off);
 
 // Clears bytes 0..31,999 of all four planes through the charger's read-modify-write mode.
 void graphics_clear(ScreenDevice& s);

@@ -17,7 +17,7 @@ void screen_power_on(ScreenDevice& s) {
 // the addressed one, as a tile write (TDW) or a read-modify-write (RMW).
 static void cpu_store_byte(ScreenDevice& s, int16_t plane, uint16_t offset, uint8_t byte) {
     const uint8_t mode = s.grcg_mode;
-    if (!(mode & 0x80)) {
+    if (!(mode & kGrcgOn)) {
         plane_write_byte(s, plane, offset, byte);
         return;
     }
@@ -25,7 +25,7 @@ static void cpu_store_byte(ScreenDevice& s, int16_t plane, uint16_t offset, uint
         if (mode & (1 << p)) continue;
         uint8_t& cell = s.planes[p][offset];
         const uint8_t tile = s.grcg_tile[p];
-        cell = (mode & 0x40) ? static_cast<uint8_t>((cell & ~byte) | (tile & byte)) : tile;
+        cell = (mode & kGrcgReadModifyWrite) ? static_cast<uint8_t>((cell & ~byte) | (tile & byte)) : tile;
     }
 }
 
@@ -35,7 +35,7 @@ void plane_write_word(ScreenDevice& s, int16_t plane, uint16_t offset, uint16_t 
 }
 
 void palette_set_entry(ScreenDevice& s, int n, uint8_t red, uint8_t green, uint8_t blue) {
-    uint8_t* entry = s.palette[n & 15];
+    uint8_t* entry = s.palette[n & (kPaletteRegisters - 1)];
     entry[0] = red;
     entry[1] = green;
     entry[2] = blue;

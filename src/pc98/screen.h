@@ -10,10 +10,26 @@
 #include <cstdint>
 #include <cstring>
 
+// The 640 x 400 screen: 80 bytes a line, bit 7 of a byte its leftmost pixel.
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 400;
+inline constexpr int kLineBytes = kScreenWidth / 8;
 inline constexpr int kPlaneCount = 4;
-inline constexpr int kPlaneVisibleBytes = 32000;  // 80 bytes x 400 lines
+inline constexpr int kPlaneVisibleBytes = kLineBytes * kScreenHeight;
 inline constexpr int kPlaneStorageBytes = 65536;
-inline constexpr int kLineBytes = 80;
+inline constexpr int kPaletteRegisters = 16;
+// The monitor shows the 400 lines on a 4:3 tube, as tall as 480 square pixels would be.
+inline constexpr int kMonitorHeight = 480;
+
+// Graphic charger modes (port 7Ch): on, tile write or read-modify-write; the low four
+// bits leave planes 0..3 alone.
+enum GrcgMode : uint8_t {
+    GC_OFF = 0x00,
+    GC_TDW = 0x80,
+    GC_RMW = 0xC0,
+};
+inline constexpr uint8_t kGrcgOn = 0x80;
+inline constexpr uint8_t kGrcgReadModifyWrite = 0x40;
 
 inline constexpr char kScreenMagic[8] = {'P', 'C', '9', '8', 'S', 'C', 'R', 'N'};
 inline constexpr uint32_t kScreenVersion = 1;
@@ -31,7 +47,7 @@ struct ScreenDevice {
     uint8_t grcg_tile[4];   // charger tile registers of planes 0..3 (port 7Eh)
     uint8_t grcg_tile_next; // which tile the next tile write sets
     uint8_t reserved0[3];
-    uint8_t palette[16][3]; // raw bytes last written: red, green, blue
+    uint8_t palette[kPaletteRegisters][3]; // raw bytes last written: red, green, blue
     uint8_t reserved1[16];
     uint8_t planes[kPlaneCount][kPlaneStorageBytes];
 };

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int64_t kFrameNs = 1'000'000'000LL * 100 / 5642;  // 1 / 56.42 s
+constexpr int64_t kFrameNs = 1'000'000'000LL * 100 / kFramesPer100Seconds;  // 1 / 56.42 s
 constexpr int64_t kBlankStartNs = kFrameNs * 400 / 440;     // line 400 of 440
 
 // The frame whose blanking interval the last wait returned in; -1 before the first wait.

@@ -1,6 +1,9 @@
 // Vertical sync of the 400-line display, 56.42 Hz, paced by the host's monotonic clock.
 #pragma once
 
+// Frames a second of the 400-line display, times 100 (56.42 Hz).
+inline constexpr int kFramesPer100Seconds = 5642;
+
 // Returns once the display is in its vertical blanking interval (each interval counts once).
 void wait_vsync();
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/png_io.h"
-#include "palette/palette.h"
+#include "base/palette.h"
 #include "pc98/screen.h"
 
 // The colour index (0..15) of pixel (x, y) of the visible screen.

@@ -43,8 +43,8 @@ bool parse_saver_command(int argc, char** argv, SaverCommand& command) {
 bool clip_to_screen(SaverCommand& command) {
     command.x1 = std::max(command.x1, 0);
     command.y1 = std::max(command.y1, 0);
-    command.x2 = std::min(command.x2, kLineBytes * 8 - 1);
-    command.y2 = std::min(command.y2, kPlaneVisibleBytes / kLineBytes - 1);
+    command.x2 = std::min(command.x2, kScreenWidth - 1);
+    command.y2 = std::min(command.y2, kScreenHeight - 1);
     return command.x1 <= command.x2 && command.y1 <= command.y2;
 }
 

@@ -2,7 +2,7 @@
 // the area clipped to the screen, and the palette file beside the output.
 #pragma once
 
-#include "palette/palette.h"
+#include "base/palette.h"
 #include "pc98/screen.h"
 
 #include <string>

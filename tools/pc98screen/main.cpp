@@ -9,7 +9,7 @@
 #include "common/file_replace.h"
 #include "common/png_io.h"
 #include "common/screen_image.h"
-#include "pc98/device_file.h"
+#include "common/screen_open.h"
 #include "pc98/screen.h"
 
 #include <cerrno>
@@ -24,11 +24,8 @@
 
 namespace {
 
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 400;
-constexpr int kAspectHeight = 480;
 constexpr int kMaxScale = 8;
-constexpr size_t kDumpBytes = kPlaneCount * kPlaneVisibleBytes + 48;
+constexpr size_t kDumpBytes = kPlaneCount * kPlaneVisibleBytes + sizeof(ScreenDevice::palette);
 
 const char kUsage[] =
     "usage: pc98screen png FILE [--scale N] [--aspect]\n"
@@ -53,7 +50,7 @@ const char kUsage[] =
 // The visible screen in the palette registers; --aspect repeats lines to 480, --scale enlarges.
 IndexedImage screen_picture(const ScreenDevice& s, bool aspect, int scale) {
     IndexedImage screen = screen_area_image(s, 0, 0, kScreenWidth - 1, kScreenHeight - 1, screen_palette(s));
-    const int height = aspect ? kAspectHeight : kScreenHeight;
+    const int height = aspect ? kMonitorHeight : kScreenHeight;
     IndexedImage out;
     out.width = kScreenWidth * scale;
     out.height = height * scale;
@@ -61,7 +58,7 @@ IndexedImage screen_picture(const ScreenDevice& s, bool aspect, int scale) {
     out.pixels.resize(static_cast<size_t>(out.width) * out.height);
     for (int y = 0; y < out.height; ++y) {
         const int line = y / scale;
-        const int source = aspect ? (2 * line + 1) * kScreenHeight / (2 * kAspectHeight) : line;
+        const int source = aspect ? (2 * line + 1) * kScreenHeight / (2 * kMonitorHeight) : line;
         for (int x = 0; x < out.width; ++x)
             out.pixels[static_cast<size_t>(y) * out.width + x] = screen.pixels[source * kScreenWidth + x / scale];
     }
@@ -98,14 +95,14 @@ std::string dump_bytes(const ScreenDevice& s) {
     std::string bytes;
     for (int p = 0; p < kPlaneCount; ++p)
         bytes.append(reinterpret_cast<const char*>(s.planes[p]), kPlaneVisibleBytes);
-    bytes.append(reinterpret_cast<const char*>(s.palette), 48);
+    bytes.append(reinterpret_cast<const char*>(s.palette), sizeof s.palette);
     return bytes;
 }
 
 void load_bytes(ScreenDevice& s, const std::string& bytes) {
     for (int p = 0; p < kPlaneCount; ++p)
         std::memcpy(s.planes[p], bytes.data() + p * kPlaneVisibleBytes, kPlaneVisibleBytes);
-    std::memcpy(s.palette, bytes.data() + kPlaneCount * kPlaneVisibleBytes, 48);
+    std::memcpy(s.palette, bytes.data() + kPlaneCount * kPlaneVisibleBytes, sizeof s.palette);
 }
 
 void print_status(const ScreenDevice& s) {
@@ -144,7 +141,7 @@ int command_png(const std::vector<std::string>& args) {
         }
     }
     if (file.empty()) usage_error("png needs a FILE");
-    const ScreenDevice& s = *screen_device_map_or_exit();
+    const ScreenDevice& s = screen_device_or_exit();
     std::string error;
     if (!write_indexed_png(file, screen_picture(s, aspect, scale), error)) fail(file + ": " + error);
     return 0;
@@ -163,24 +160,24 @@ int run(const std::vector<std::string>& args) {
         if (rest.size() != 1) usage_error(command + " needs one FILE");
         std::string error, bytes;
         if (command == "dump") {
-            if (!write_output(rest[0], dump_bytes(*screen_device_map_or_exit()), error)) fail(rest[0] + ": " + error);
+            if (!write_output(rest[0], dump_bytes(screen_device_or_exit()), error)) fail(rest[0] + ": " + error);
             return 0;
         }
         if (!read_input(rest[0], bytes, error)) fail(rest[0] + ": " + error);
         if (bytes.size() != kDumpBytes)
             fail(rest[0] + ": wrong size " + std::to_string(bytes.size()) + " bytes, expected " +
                  std::to_string(kDumpBytes) + "; the screen is unchanged");
-        load_bytes(*screen_device_map_or_exit(), bytes);
+        load_bytes(screen_device_or_exit(), bytes);
         return 0;
     }
     if (command == "machine") {
         if (rest.size() != 1 || (rest[0] != "normal" && rest[0] != "hires")) usage_error("machine takes normal or hires");
-        screen_device_map_or_exit()->hires = rest[0] == "hires" ? 1 : 0;
+        screen_device_or_exit().hires = rest[0] == "hires" ? 1 : 0;
         return 0;
     }
     if (command == "status" || command == "reset") {
         if (!rest.empty()) usage_error(command + " takes no arguments");
-        ScreenDevice& s = *screen_device_map_or_exit();
+        ScreenDevice& s = screen_device_or_exit();
         if (command == "status") print_status(s);
         else screen_power_on(s);
         return 0;

@@ -6,11 +6,11 @@
 IndexedImage screen_frame(const ScreenDevice& s) {
     if (!s.graphics_on) {
         IndexedImage black;
-        black.width = kFrameWidth;
-        black.height = kFrameHeight;
-        black.pixels.assign(static_cast<size_t>(kFrameWidth) * kFrameHeight, 0);
+        black.width = kScreenWidth;
+        black.height = kScreenHeight;
+        black.pixels.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
         black.colors.assign(kPaletteEntries, {0, 0, 0});
         return black;
     }
-    return screen_area_image(s, 0, 0, kFrameWidth - 1, kFrameHeight - 1, screen_palette(s));
+    return screen_area_image(s, 0, 0, kScreenWidth - 1, kScreenHeight - 1, screen_palette(s));
 }

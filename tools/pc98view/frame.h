@@ -4,10 +4,6 @@
 #include "common/png_io.h"
 #include "pc98/screen.h"
 
-inline constexpr int kFrameWidth = 640;
-inline constexpr int kFrameHeight = 400;
-inline constexpr int kAspectHeight = 480;  // the 4:3 tube's shape at 640 pixels across
-
 // The visible 640 x 400 planes in the current palette registers, or all black while the
 // graphics display is off (the text screen is not shown).
 IndexedImage screen_frame(const ScreenDevice& s);

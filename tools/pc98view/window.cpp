@@ -4,6 +4,8 @@
 #include "frame.h"
 #include "snapshot.h"
 
+#include "pc98/vsync.h"
+
 #include <SDL.h>
 
 #include <array>
@@ -14,7 +16,7 @@
 
 namespace {
 
-constexpr double kFrameRate = 56.42;  // vertical sync of the 640 x 400 mode
+constexpr double kFrameRate = kFramesPer100Seconds / 100.0;  // vertical sync of the 640 x 400 mode
 
 struct View {
     int scale = 1;
@@ -23,8 +25,8 @@ struct View {
 
 // The window size of a view.
 void view_size(const View& view, int& width, int& height) {
-    width = kFrameWidth * view.scale;
-    height = (view.aspect ? kAspectHeight : kFrameHeight) * view.scale;
+    width = kScreenWidth * view.scale;
+    height = (view.aspect ? kMonitorHeight : kScreenHeight) * view.scale;
 }
 
 // Converts a frame's indices and colours into ARGB8888 pixels.
@@ -88,7 +90,7 @@ int run_window(const ScreenDevice& s) {
     SDL_Window* window = SDL_CreateWindow("pc98view", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
     SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                                        kFrameWidth, kFrameHeight)
+                                                        kScreenWidth, kScreenHeight)
                                     : nullptr;
     if (!texture) {
         std::fprintf(stderr, "pc98view: cannot open a window: %s\n", SDL_GetError());
@@ -105,7 +107,7 @@ int run_window(const ScreenDevice& s) {
             else if (event.type == SDL_KEYDOWN) running = handle_key(event.key, view, window, frame);
         }
         frame_pixels(frame, pixels);
-        SDL_UpdateTexture(texture, nullptr, pixels.data(), kFrameWidth * static_cast<int>(sizeof(uint32_t)));
+        SDL_UpdateTexture(texture, nullptr, pixels.data(), kScreenWidth * static_cast<int>(sizeof(uint32_t)));
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);

@@ -3,7 +3,7 @@
 // line is magdsave's, and NAME.MAG becomes NAME.PNG.
 #include "common/png_io.h"
 #include "common/screen_image.h"
-#include "pc98/device_file.h"
+#include "common/screen_open.h"
 #include "saver_command.h"
 
 #include <cstdio>
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
                      png_name.c_str());
         return 1;
     }
-    const ScreenDevice& s = *screen_device_map_or_exit();
+    const ScreenDevice& s = screen_device_or_exit();
     const Palette palette = saver_palette(s, command.name);
     const IndexedImage image = screen_area_image(s, command.x1, command.y1, command.x2, command.y2, palette);
     std::string error;

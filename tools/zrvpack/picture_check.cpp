@@ -1,10 +1,12 @@
-// The read-back check: a packed file through the loader's own header and body code.
+// The read-back check: a packed file through the loader's own picture walk and decoders.
 #include "zrvpack/picture_pack.h"
 
-#include "cli/settings.h"
+#include "base/picture_format.h"
+#include "base/settings.h"
 #include "decode/decoders.h"
 #include "load/file_buffer.h"
-#include "load/picture_loop.h"
+#include "load/picture_walk.h"
+#include "palette/presets.h"
 #include "pc98/screen.h"
 
 #include <cstring>
@@ -38,7 +40,7 @@ bool compare_screen(const ScreenDevice& s, const ScreenDevice& before, const Pac
     const int x1 = p.x0 + p.image.width / 8, y1 = p.y0 + p.image.height;
     for (int plane = 0; plane < kPlaneCount; ++plane) {
         for (int offset = 0; offset < kPlaneStorageBytes; ++offset) {
-            const int x = offset % 80, y = offset / 80;
+            const int x = offset % kLineBytes, y = offset / kLineBytes;
             const bool inside = offset < kPlaneVisibleBytes && x >= p.x0 && x < x1 && y >= p.y0 && y < y1;
             const uint8_t want = inside ? planes[plane][offset] : before.planes[plane][offset];
             if (s.planes[plane][offset] != want) {
@@ -51,23 +53,11 @@ bool compare_screen(const ScreenDevice& s, const ScreenDevice& before, const Pac
     return true;
 }
 
-}  // namespace
-
-bool check_packed(const std::vector<uint8_t>& file, const std::vector<PackPicture>& pictures, std::string& error) {
-    std::vector<uint8_t> buffer(file);
-    buffer.resize(file.size() + kSpareBytes, 0);
-    LoadState state;
-    state.buffer = buffer.data();
-    state.cursor = buffer.data();
-    state.bytes_left = static_cast<int32_t>(file.size());
-    state.x0 = -kTileColumns;
-    state.y0 = 0;
-    const Settings settings;
+// Walks the loaded file, picture by picture, against the pictures it should hold.
+bool check_walk(LoadState& state, PictureWalk& walk, const std::vector<PackPicture>& pictures, std::string& error) {
     auto screen = std::make_unique<ScreenDevice>();
     auto before = std::make_unique<ScreenDevice>();
     screen_power_on(*screen);
-    bool tile_seen = false;
-
     for (size_t i = 0; i < pictures.size(); ++i) {
         const PackPicture& p = pictures[i];
         auto fail = [&](const std::string& why) {
@@ -77,23 +67,18 @@ bool check_packed(const std::vector<uint8_t>& file, const std::vector<PackPictur
         if (state.bytes_left <= 0) return fail("the file ends before it");
         fill_pattern(*screen, i);
         *before = *screen;
-        if (recognise_header(settings, state) != 0) {
-            if (!tile_seen && i > 0) return fail("the loader would skip it as stray bytes");
-            tile_seen = true;
-            place_next_tile(state);
-        }
+        const int32_t stray_before = walk.stray_bytes;
+        if (!walk_next_picture(walk, state, kDefaultPreset)) return fail("the file ends before it");
+        if (walk.stray_bytes != stray_before) return fail("the loader would skip it as stray bytes");
         if (state.image_type != expected_type(p.kind)) return fail("read as another kind of picture");
         if (state.x0 != p.x0 || state.y0 != p.y0 || state.width != p.image.width / 8 || state.height != p.image.height)
             return fail("read with another placement or size");
         if (p.kind == PackKind::zrv) {
-            const Palette want = picture_palette(p.image);
+            // After a tile the loader shows every picture in the tile palette.
+            const Palette want = walk.tiles_seen > 0 ? preset_palettes[kTilePreset] : picture_palette(p.image);
             if (std::memcmp(state.palette.rgb, want.rgb, kPaletteBytes) != 0) return fail("read with another palette");
         }
-        switch (state.image_type) {
-        case kImageRawTile: raw_copy_body(state, *screen); break;
-        case kImageBeta: beta_copy_body(state, *screen); break;
-        default: zrv_decode_body(state, *screen); break;
-        }
+        decode_body(state, *screen);
         std::string why;
         if (!compare_screen(*screen, *before, p, why)) return fail(why);
     }
@@ -102,4 +87,18 @@ bool check_packed(const std::vector<uint8_t>& file, const std::vector<PackPictur
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool check_packed(const std::vector<uint8_t>& file, const std::vector<PackPicture>& pictures, std::string& error) {
+    LoadState state;
+    PictureWalk walk = walk_start(state);
+    if (!copy_into_buffer(state, file.data(), file.size())) {
+        error = "read-back check failed: no memory for the file";
+        return false;
+    }
+    const bool read_back = check_walk(state, walk, pictures, error);
+    release_buffer(state);
+    return read_back;
 }

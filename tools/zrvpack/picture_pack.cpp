@@ -1,66 +1,64 @@
 // Placement, headers and bodies of the pictures of one file.
 #include "zrvpack/picture_pack.h"
 
+#include "base/picture_format.h"
 #include "pc98/screen.h"
 #include "zrvpack/zrv_encode.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
-// Appends a 16-bit little-endian field.
-void put16(std::vector<uint8_t>& out, int value) {
-    out.push_back(static_cast<uint8_t>(value & 0xFF));
-    out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+// Sets the 16-bit little-endian field at a header offset.
+void set16(uint8_t* header, int offset, int value) {
+    header[offset] = static_cast<uint8_t>(value & 0xFF);
+    header[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
 }
 
-// Appends n zero bytes.
-void put_zeros(std::vector<uint8_t>& out, int n) { out.insert(out.end(), n, 0); }
+// Sets the four placement fields from `at` on.
+void set_placement(uint8_t* header, int at, int x0, int y0, int width, int height) {
+    set16(header, at, x0), set16(header, at + 2, y0), set16(header, at + 4, width), set16(header, at + 6, height);
+}
 
 // Appends one picture: header and body.
 void pack_one(std::vector<uint8_t>& out, const PackPicture& p) {
     const ScreenPlanes planes = picture_planes(p);
     const int width = p.image.width / 8, height = p.image.height;
     const int x0 = p.x0, y0 = p.y0;
+    uint8_t header[kZrvPaletteHeaderBytes] = {};
     switch (p.kind) {
     case PackKind::zrv:
     case PackKind::zrv_nopal: {
-        out.insert(out.end(), {'z', 'r', 'v'});
-        put_zeros(out, 3);
-        put16(out, p.kind == PackKind::zrv ? 2 : 0);
-        put16(out, x0), put16(out, y0), put16(out, width), put16(out, height);
-        put_zeros(out, 4);
-        if (p.kind == PackKind::zrv) {
-            const Palette palette = picture_palette(p.image);
-            out.insert(out.end(), palette.rgb, palette.rgb + kPaletteBytes);
-        }
+        std::memcpy(header, kZrvTag, sizeof kZrvTag);
+        set16(header, kZrvPaletteFlagAt, p.kind == PackKind::zrv ? kZrvPaletteFlag : 0);
+        set_placement(header, kZrvPlacementAt, x0, y0, width, height);
+        if (p.kind == PackKind::zrv) std::memcpy(header + kZrvPaletteAt, picture_palette(p.image).rgb, kPaletteBytes);
+        out.insert(out.end(), header, header + (p.kind == PackKind::zrv ? kZrvPaletteHeaderBytes : kZrvHeaderBytes));
         const uint8_t* const rows[4] = {planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data()};
         const std::vector<uint8_t> body = zrv_encode_body(zrv_walk_bytes(rows, x0, y0, width, height), height);
         out.insert(out.end(), body.begin(), body.end());
         break;
     }
     case PackKind::beta:
-        out.insert(out.end(), {'b', 'e', 't', 'a'});
-        put16(out, x0), put16(out, y0), put16(out, width), put16(out, height);
-        put_zeros(out, 20);
+        std::memcpy(header, kBetaTag, sizeof kBetaTag);
+        set_placement(header, kBetaPlacementAt, x0, y0, width, height);
+        out.insert(out.end(), header, header + kBetaHeaderBytes);
         for (int y = y0; y < y0 + height; ++y)
             for (int x = x0; x < x0 + width; ++x)
-                for (int plane = 0; plane < 4; ++plane) out.push_back(planes[plane][y * 80 + x]);
+                for (int plane = 0; plane < kPlaneCount; ++plane) out.push_back(planes[plane][y * kLineBytes + x]);
         break;
     case PackKind::raw:
-        for (int plane = 0; plane < 4; ++plane)
+        for (int plane = 0; plane < kPlaneCount; ++plane)
             for (int y = y0; y < y0 + height; ++y)
-                for (int x = x0; x < x0 + width; ++x) out.push_back(planes[plane][y * 80 + x]);
+                for (int x = x0; x < x0 + width; ++x) out.push_back(planes[plane][y * kLineBytes + x]);
         break;
     }
 }
 
-// True when a body could be misread as a header: it starts with a tag.
+// True when a tile's bytes could be misread as a header: they start with a tag.
 bool starts_with_tag(const std::vector<uint8_t>& bytes) {
-    auto starts = [&](const char* tag, size_t n) {
-        return bytes.size() >= n && std::equal(tag, tag + n, bytes.begin());
-    };
-    return starts("zrv", 3) || starts("beta", 4);
+    return bytes.size() >= sizeof kBetaTag && (is_zrv_header(bytes.data()) || is_beta_header(bytes.data()));
 }
 
 }  // namespace
@@ -71,7 +69,7 @@ ScreenPlanes picture_planes(const PackPicture& p) {
     for (int y = 0; y < p.image.height; ++y) {
         for (int x = 0; x < p.image.width; ++x) {
             const uint8_t index = p.image.pixels[static_cast<size_t>(y) * p.image.width + x];
-            const int offset = (p.y0 + y) * 80 + p.x0 + x / 8;
+            const int offset = (p.y0 + y) * kLineBytes + p.x0 + x / 8;
             const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
             for (int plane = 0; plane < 4; ++plane)
                 if (index >> plane & 1) planes[plane][offset] |= bit;
@@ -89,7 +87,7 @@ Palette picture_palette(const IndexedImage& image) {
 
 bool plan_pictures(std::vector<PackPicture>& pictures, std::string& error) {
     // The loader's tile position: reset per file, moved by header pictures and tiles.
-    int tile_x0 = -kTileColumns, tile_y0 = 0;
+    int tile_x0 = kFirstTileX0, tile_y0 = 0;
     bool header_first = false;
     for (size_t i = 0; i < pictures.size(); ++i) {
         PackPicture& p = pictures[i];
@@ -111,7 +109,7 @@ bool plan_pictures(std::vector<PackPicture>& pictures, std::string& error) {
             if (i == 0) header_first = true;
             tile_x0 = p.x0, tile_y0 = p.y0;
         }
-        if (p.x0 < 0 || p.y0 < 0 || p.x0 * 8 + width > 640 || p.y0 + height > 400)
+        if (p.x0 < 0 || p.y0 < 0 || p.x0 * 8 + width > kScreenWidth || p.y0 + height > kScreenHeight)
             return refuse("a " + std::to_string(width) + " x " + std::to_string(height) + " picture at " +
                           std::to_string(p.x0 * 8) + "," + std::to_string(p.y0) + " does not fit the 640 x 400 screen");
         if (p.kind == PackKind::raw) {

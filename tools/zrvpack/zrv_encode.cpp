@@ -8,6 +8,9 @@
 // end. The parse is therefore exact: no shorter stream exists for the command set.
 #include "zrvpack/zrv_encode.h"
 
+#include "base/picture_format.h"
+#include "pc98/screen.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -15,29 +18,16 @@
 
 namespace {
 
-constexpr int kMaxCount = 511;
 constexpr int kLevels = 10;  // ranges of up to 512 entries
 
+// The count forms by the counts they hold and the bytes they take with the command byte.
 struct CountForm {
     int lo, hi, bytes;
 };
-constexpr std::array<CountForm, 3> kForms = {{{1, 15, 1}, {16, 255, 2}, {256, 511, 3}}};
+constexpr std::array<CountForm, 3> kForms = {{{1, 15, 1}, {16, 255, 2}, {256, kZrvMaxCount, 3}}};
 
-struct PairPattern {
-    uint8_t command, first, second;
-};
-constexpr std::array<PairPattern, 5> kPairs = {{
-    {3, 0x55, 0x00}, {4, 0xAA, 0x00}, {5, 0x55, 0xFF}, {6, 0xAA, 0xFF}, {7, 0xAA, 0x55}}};
-
-// Copy commands: the source plane (-1 = previous plane) and whether it is complemented.
-struct CopyCommand {
-    uint8_t command;
-    int source;
-    bool invert;
-};
-constexpr std::array<CopyCommand, 6> kCopies = {{
-    {0x8, 0, false}, {0x9, 1, false}, {0xA, -1, false},
-    {0xB, 0, true}, {0xC, 1, true}, {0xD, -1, true}}};
+constexpr int kPairCount = std::size(kZrvPairs);
+constexpr int kCopyCount = std::size(kZrvCopies);
 
 // Range-minimum over one key array with a fixed stride, filled from the end.
 struct RangeMin {
@@ -84,7 +74,7 @@ void put_count(std::vector<uint8_t>& out, uint8_t command, int count) {
         out.push_back(static_cast<uint8_t>(count));
     } else {
         out.push_back(static_cast<uint8_t>(command << 4));
-        out.push_back(1);
+        out.push_back(kZrvLongCount);
         out.push_back(static_cast<uint8_t>(count - 256));
     }
 }
@@ -96,7 +86,7 @@ std::vector<uint8_t> zrv_walk_bytes(const uint8_t* const planes[4], int x0, int 
     walk.reserve(static_cast<size_t>(width) * 4 * height);
     for (int x = x0; x < x0 + width; ++x)
         for (int p = 0; p < 4; ++p)
-            for (int y = y0; y < y0 + height; ++y) walk.push_back(planes[p][y * 80 + x]);
+            for (int y = y0; y < y0 + height; ++y) walk.push_back(planes[p][y * kLineBytes + x]);
     return walk;
 }
 
@@ -120,8 +110,8 @@ std::vector<uint8_t> zrv_encode_body(const std::vector<uint8_t>& t, int height) 
     // Lengths of the runs that start at the position being parsed (capped at 511),
     // carried down from the position after it; pair runs per parity.
     int equal_run = 0, ff_run = 0;
-    std::array<int, kCopies.size()> copy_run{};
-    std::array<std::array<int, 2>, kPairs.size()> pair_run{};
+    std::array<int, kCopyCount> copy_run{};
+    std::array<std::array<int, 2>, kPairCount> pair_run{};
 
     for (int32_t i = n - 1; i >= 0; --i) {
         const int32_t left = n - i;
@@ -129,22 +119,19 @@ std::vector<uint8_t> zrv_encode_body(const std::vector<uint8_t>& t, int height) 
         const int line = i % h;
         const uint8_t b = t[i];
 
-        equal_run = (i + 1 < n && t[i + 1] == b) ? std::min(equal_run + 1, kMaxCount) : 1;
+        equal_run = (i + 1 < n && t[i + 1] == b) ? std::min(equal_run + 1, kZrvMaxCount) : 1;
         ff_run = b == 0xFF ? ff_run + 1 : 0;
-        for (size_t c = 0; c < kCopies.size(); ++c) {
-            const CopyCommand& cc = kCopies[c];
-            int source = cc.source < 0 ? plane - 1 : cc.source;
+        for (int c = 0; c < kCopyCount; ++c) {
+            const ZrvCopy& copy = kZrvCopies[c];
+            int source = copy.source == kZrvPreviousPlane ? plane - 1 : copy.source;
             bool fits = plane > source && source >= 0;
-            if (fits) {
-                uint8_t v = t[i - (plane - source) * h];
-                fits = b == (cc.invert ? static_cast<uint8_t>(~v) : v);
-            }
-            copy_run[c] = fits ? std::min(copy_run[c] + 1, kMaxCount) : 0;
+            if (fits) fits = b == static_cast<uint8_t>(t[i - (plane - source) * h] ^ copy.invert);
+            copy_run[c] = fits ? std::min(copy_run[c] + 1, kZrvMaxCount) : 0;
         }
-        for (size_t k = 0; k < kPairs.size(); ++k) {
+        for (int k = 0; k < kPairCount; ++k) {
             int& run = pair_run[k][i & 1];
-            bool fits = i + 1 < n && b == kPairs[k].first && t[i + 1] == kPairs[k].second;
-            run = fits ? std::min(run + 1, kMaxCount) : 0;
+            bool fits = i + 1 < n && b == kZrvPairs[k][0] && t[i + 1] == kZrvPairs[k][1];
+            run = fits ? std::min(run + 1, kZrvMaxCount) : 0;
         }
 
         int32_t cost = INT32_MAX;
@@ -163,23 +150,23 @@ std::vector<uint8_t> zrv_encode_body(const std::vector<uint8_t>& t, int height) 
             }
         };
 
-        offer_run(0x0, equal_run, 1);
-        for (size_t c = 0; c < kCopies.size(); ++c) offer_run(kCopies[c].command, copy_run[c], 0);
+        offer_run(kZrvFill, equal_run, 1);
+        for (int c = 0; c < kCopyCount; ++c) offer_run(static_cast<uint8_t>(kZrvCopyPlane0 + c), copy_run[c], 0);
         for (const CountForm& f : kForms) {
-            int limit = std::min<int32_t>(kMaxCount, left);
+            int limit = std::min<int32_t>(kZrvMaxCount, left);
             if (f.lo > limit) break;
             int32_t j = range_min_query(by_literal, i + f.lo, i + std::min(f.hi, limit));
-            offer(f.bytes + literal_key[j] - i, 0x1, j - i);
+            offer(f.bytes + literal_key[j] - i, kZrvLiterals, j - i);
         }
-        for (size_t k = 0; k < kPairs.size(); ++k) {
+        for (int k = 0; k < kPairCount; ++k) {
             int limit = std::min<int32_t>(pair_run[k][i & 1], left / 2);
             for (const CountForm& f : kForms) {
                 if (f.lo > limit) break;
                 int32_t j = range_min_query(by_pair, i + 2 * f.lo, i + 2 * std::min(f.hi, limit));
-                offer(f.bytes + best[j], kPairs[k].command, j - i);
+                offer(f.bytes + best[j], static_cast<uint8_t>(kZrvFirstPair + k), j - i);
             }
         }
-        if (ff_run >= h - line) offer(1 + best[i + h - line], 0xF, h - line);
+        if (ff_run >= h - line) offer(1 + best[i + h - line], kZrvFillToFoot, h - line);
 
         best[i] = cost;
         literal_key[i] = cost + i;
@@ -195,14 +182,14 @@ std::vector<uint8_t> zrv_encode_body(const std::vector<uint8_t>& t, int height) 
     for (int32_t i = 0; i < n; i += choice_length[i]) {
         const uint8_t cmd = choice_command[i];
         const int len = choice_length[i];
-        if (cmd == 0xF) {
-            out.push_back(0xF1);
-        } else if (cmd >= 3 && cmd <= 7) {
+        if (cmd == kZrvFillToFoot) {
+            put_count(out, cmd, 1);
+        } else if (cmd >= kZrvFirstPair && cmd <= kZrvLastPair) {
             put_count(out, cmd, len / 2);
         } else {
             put_count(out, cmd, len);
-            if (cmd == 0x0) out.push_back(t[i]);
-            if (cmd == 0x1) out.insert(out.end(), t.begin() + i, t.begin() + i + len);
+            if (cmd == kZrvFill) out.push_back(t[i]);
+            if (cmd == kZrvLiterals) out.insert(out.end(), t.begin() + i, t.begin() + i + len);
         }
     }
     return out;

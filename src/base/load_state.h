@@ -2,7 +2,7 @@
 // save share their work on the current picture file.
 #pragma once
 
-#include "palette/palette.h"
+#include "base/palette.h"
 
 #include <cstdint>
 

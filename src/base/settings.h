@@ -1,12 +1,13 @@
-// The options in force for the whole run, and the parser that fills them.
+// The options in force for the whole run.
 #pragma once
 
 #include <cstdint>
 
 inline constexpr int kSaverNameSize = 256;
+inline constexpr int16_t kDefaultPreset = 2;  // the built-in palette without -Pn
 
 struct Settings {
-    int16_t preset_number = 2;                 // -Pn: built-in palette for pictures without one
+    int16_t preset_number = kDefaultPreset;    // -Pn: built-in palette for pictures without one
     int16_t palette_off = 0;                   // -P alone: -1, no palette reaches the registers
     char saver_name[kSaverNameSize] = "magdsave";  // -Es: the MAG saver program
     int16_t tone = 100;                        // -Vn: percentage every palette value is scaled by
@@ -19,6 +20,3 @@ struct Settings {
     uint8_t wait_key = 0;                      // -K[n]
     uint8_t text_off = 0;                      // -T
 };
-
-// Takes one option argument (first character '-' or '/') into the settings.
-void parse_option(Settings& settings, const char* argument);
