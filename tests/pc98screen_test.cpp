@@ -144,17 +144,28 @@ TEST(Pc98ScreenLoad, RoundTripsAndLeavesOffScreenMemory) {
 }
 
 TEST(Pc98ScreenLoad, WrongSizeIsRefusedAndDeviceUntouched) {
-    for (size_t size : {size_t{1}, kDumpBytes - 1, kDumpBytes + 1}) {
+    for (size_t size : {size_t{1}, kDumpBytes - 1, kDumpBytes + 1, 4 * kDumpBytes}) {
         Device dev;
         ASSERT_TRUE(dev.s);
         dev.s->planes[0][0] = 0x77;
         const std::string before = dev.bytes();
         const ProcessResult r = dev.run({"load", "-"}, std::string(size, '\x11'));
         EXPECT_EQ(r.exit_code, 1) << "size " << size;
-        EXPECT_NE(r.err.find("wrong size " + std::to_string(size) + " bytes, expected 128048"), std::string::npos)
-            << r.err;
+        const std::string told = size > kDumpBytes ? "of more than 128048" : std::to_string(size);
+        EXPECT_NE(r.err.find("wrong size " + told + " bytes, expected 128048"), std::string::npos) << r.err;
         EXPECT_EQ(dev.bytes(), before) << "size " << size;
     }
+}
+
+// Reading stops one byte past a dump's size, so an endless input is refused at once.
+TEST(Pc98ScreenLoad, EndlessInputIsRefusedAtOnce) {
+    Device dev;
+    ASSERT_TRUE(dev.s);
+    const std::string before = dev.bytes();
+    const ProcessResult r = dev.run({"load", "/dev/zero"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("wrong size of more than 128048 bytes"), std::string::npos) << r.err;
+    EXPECT_EQ(dev.bytes(), before);
 }
 
 // --- png ---

@@ -16,9 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,21 +72,20 @@ bool write_output(const std::string& path, const std::string& bytes, std::string
     return static_cast<bool>(std::cout);
 }
 
-// Reads all of FILE, or of standard input.
-bool read_input(const std::string& path, std::string& bytes, std::string& error) {
-    std::ostringstream buffer;
-    if (path == "-") {
-        buffer << std::cin.rdbuf();
-    } else {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            error = std::strerror(errno);
-            return false;
-        }
-        buffer << in.rdbuf();
+// Reads FILE, or standard input, up to `limit` bytes.
+bool read_input(const std::string& path, size_t limit, std::string& bytes, std::string& error) {
+    FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (!in) {
+        error = std::strerror(errno);
+        return false;
     }
-    bytes = buffer.str();
-    return true;
+    bytes.resize(limit);
+    const size_t got = std::fread(bytes.data(), 1, limit, in);
+    const bool failed = std::ferror(in);
+    if (failed) error = std::strerror(errno);
+    if (in != stdin) std::fclose(in);
+    bytes.resize(got);
+    return !failed;
 }
 
 std::string dump_bytes(const ScreenDevice& s) {
@@ -141,7 +138,7 @@ int command_png(const std::vector<std::string>& args) {
         }
     }
     if (file.empty()) usage_error("png needs a FILE");
-    const ScreenDevice& s = screen_device_or_exit();
+    const ScreenDevice& s = screen_device_read_only_or_exit();
     std::string error;
     if (!write_indexed_png(file, screen_picture(s, aspect, scale), error)) fail(file + ": " + error);
     return 0;
@@ -160,13 +157,17 @@ int run(const std::vector<std::string>& args) {
         if (rest.size() != 1) usage_error(command + " needs one FILE");
         std::string error, bytes;
         if (command == "dump") {
-            if (!write_output(rest[0], dump_bytes(screen_device_or_exit()), error)) fail(rest[0] + ": " + error);
+            if (!write_output(rest[0], dump_bytes(screen_device_read_only_or_exit()), error))
+                fail(rest[0] + ": " + error);
             return 0;
         }
-        if (!read_input(rest[0], bytes, error)) fail(rest[0] + ": " + error);
+        // One byte more than a dump is enough to tell that the input is too long.
+        if (!read_input(rest[0], kDumpBytes + 1, bytes, error)) fail(rest[0] + ": " + error);
         if (bytes.size() != kDumpBytes)
-            fail(rest[0] + ": wrong size " + std::to_string(bytes.size()) + " bytes, expected " +
-                 std::to_string(kDumpBytes) + "; the screen is unchanged");
+            fail(rest[0] + ": wrong size " +
+                 (bytes.size() > kDumpBytes ? "of more than " + std::to_string(kDumpBytes)
+                                            : std::to_string(bytes.size())) +
+                 " bytes, expected " + std::to_string(kDumpBytes) + "; the screen is unchanged");
         load_bytes(screen_device_or_exit(), bytes);
         return 0;
     }
@@ -177,9 +178,8 @@ int run(const std::vector<std::string>& args) {
     }
     if (command == "status" || command == "reset") {
         if (!rest.empty()) usage_error(command + " takes no arguments");
-        ScreenDevice& s = screen_device_or_exit();
-        if (command == "status") print_status(s);
-        else screen_power_on(s);
+        if (command == "status") print_status(screen_device_read_only_or_exit());
+        else screen_power_on(screen_device_or_exit());
         return 0;
     }
     usage_error("unknown command '" + command + "'");
