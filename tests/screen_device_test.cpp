@@ -303,12 +303,12 @@ TEST(DevicePath, EnvironmentFirstThenHome) {
     for (const Case& c : cases) {
         EnvVar screen("PC98_SCREEN", c.screen), home("HOME", c.home);
         char out[256];
-        ASSERT_TRUE(screen_device_path(out, sizeof out));
+        ASSERT_EQ(screen_device_path(out, sizeof out), kDevicePathFormed);
         EXPECT_STREQ(out, c.expected);
     }
     EnvVar screen("PC98_SCREEN", "/a/path/longer/than/the/buffer");
     char tiny[8];
-    EXPECT_FALSE(screen_device_path(tiny, sizeof tiny));
+    EXPECT_EQ(screen_device_path(tiny, sizeof tiny), kDevicePathTooLong);
 }
 
 // --- Vertical sync ---

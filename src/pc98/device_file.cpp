@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -20,9 +21,10 @@ namespace {
 
 constexpr size_t kDeviceBytes = sizeof(ScreenDevice);
 
-// Maps the open device file shared and writable; nullptr on failure.
-ScreenDevice* map_fd(int fd) {
-    void* p = mmap(nullptr, kDeviceBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+// Maps the open device file shared, writable or for reading only; nullptr on failure.
+ScreenDevice* map_fd(int fd, bool writable) {
+    const int protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
+    void* p = mmap(nullptr, kDeviceBytes, protection, MAP_SHARED, fd, 0);
     return p == MAP_FAILED ? nullptr : static_cast<ScreenDevice*>(p);
 }
 
@@ -31,6 +33,10 @@ bool check_device(int fd, char* error, size_t error_size) {
     struct stat st;
     if (fstat(fd, &st) != 0) {
         std::snprintf(error, error_size, "%s", std::strerror(errno));
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        std::snprintf(error, error_size, "not a screen device (a directory)");
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -65,11 +71,20 @@ bool check_device(int fd, char* error, size_t error_size) {
     return true;
 }
 
+// Allocates every block of the device, so that no store into the mapping can fault on a
+// full disk (a sparse copy of a device has holes). Nothing in the file changes.
+bool allocate_blocks(int fd, char* error, size_t error_size) {
+    const int rc = posix_fallocate(fd, 0, kDeviceBytes);
+    if (rc == 0) return true;
+    std::snprintf(error, error_size, "cannot allocate its blocks: %s", std::strerror(rc));
+    return false;
+}
+
 // Opens and maps an existing device. Sets `missing` when there is no file at the path.
-ScreenDevice* map_existing(const char* path, bool& missing, char* error, size_t error_size) {
+ScreenDevice* map_existing(const char* path, bool writable, bool& missing, char* error, size_t error_size) {
     missing = false;
     // Non-blocking, so that a FIFO at the path cannot hang the open.
-    int fd = open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = open(path, (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) missing = true;
         if (errno == EISDIR) std::snprintf(error, error_size, "not a screen device (a directory)");
@@ -77,22 +92,31 @@ ScreenDevice* map_existing(const char* path, bool& missing, char* error, size_t 
         return nullptr;
     }
     ScreenDevice* s = nullptr;
-    if (check_device(fd, error, error_size)) {
-        s = map_fd(fd);
+    if (check_device(fd, error, error_size) && (!writable || allocate_blocks(fd, error, error_size))) {
+        s = map_fd(fd, writable);
         if (!s) std::snprintf(error, error_size, "cannot map: %s", std::strerror(errno));
     }
     close(fd);
     return s;
 }
 
+// The temporary name of a new device: a short name in the device's directory, so that
+// it can be linked into place and a device name of up to 255 bytes still works.
+bool temporary_name(const char* path, char* temp, size_t temp_size) {
+    const char* slash = std::strrchr(path, '/');
+    const int directory = slash ? static_cast<int>(slash - path + 1) : 0;
+    const int n = std::snprintf(temp, temp_size, "%.*s.pc98screen-XXXXXX", directory, path);
+    return n >= 0 && static_cast<size_t>(n) < temp_size;
+}
+
 // Creates a new device in the power-on state. It is built complete under a temporary
 // name beside the path and then linked into place, so that no other program ever sees a
 // half-made device; `exists` is set when a file got to the path first.
-ScreenDevice* create_new(const char* path, bool& exists, char* error, size_t error_size) {
+ScreenDevice* create_new(const char* path, bool writable, bool& exists, char* error, size_t error_size) {
     exists = false;
-    char temp[4200];
-    if (std::snprintf(temp, sizeof temp, "%s.XXXXXX", path) >= static_cast<int>(sizeof temp)) {
-        std::snprintf(error, error_size, "path too long");
+    char temp[PATH_MAX];
+    if (!temporary_name(path, temp, sizeof temp)) {
+        std::snprintf(error, error_size, "cannot create: %s", std::strerror(ENAMETOOLONG));
         return nullptr;
     }
     int fd = mkostemp(temp, O_CLOEXEC);
@@ -106,7 +130,7 @@ ScreenDevice* create_new(const char* path, bool& exists, char* error, size_t err
     // Reserves the blocks, so that a full disk is an error now and not a fault later.
     if (rc == 0) rc = posix_fallocate(fd, 0, kDeviceBytes);
     ScreenDevice* s = nullptr;
-    if (rc == 0 && !(s = map_fd(fd))) rc = errno;
+    if (rc == 0 && !(s = map_fd(fd, true))) rc = errno;
     bool placed = false;
     if (s) {
         screen_power_on(*s);
@@ -120,6 +144,11 @@ ScreenDevice* create_new(const char* path, bool& exists, char* error, size_t err
             rc = errno;
         }
     }
+    if (placed && !writable) {
+        munmap(s, kDeviceBytes);
+        s = map_fd(fd, false);
+        if (!s) rc = errno, placed = false;
+    }
     if (!placed) {
         exists = rc == EEXIST;
         std::snprintf(error, error_size, "cannot create: %s", std::strerror(rc));
@@ -131,32 +160,14 @@ ScreenDevice* create_new(const char* path, bool& exists, char* error, size_t err
     return s;
 }
 
-}  // namespace
-
-bool screen_device_path(char* out, size_t out_size) {
-    const char* env = std::getenv("PC98_SCREEN");
-    int n;
-    if (env && *env) {
-        n = std::snprintf(out, out_size, "%s", env);
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) {
-            const passwd* pw = getpwuid(getuid());
-            home = pw ? pw->pw_dir : nullptr;
-        }
-        if (!home || !*home) return false;
-        n = std::snprintf(out, out_size, "%s/.pc98screen", home);
-    }
-    return n >= 0 && static_cast<size_t>(n) < out_size;
-}
-
-ScreenDevice* screen_device_map(const char* path, char* error, size_t error_size) {
+// Maps an existing device, or creates one when there is none.
+ScreenDevice* map_device(const char* path, bool writable, char* error, size_t error_size) {
     // The file may appear or vanish between the open and the create; try again then.
     for (int attempt = 0; attempt < 8; ++attempt) {
         bool missing = false, exists = false;
-        if (ScreenDevice* s = map_existing(path, missing, error, error_size)) return s;
+        if (ScreenDevice* s = map_existing(path, writable, missing, error, error_size)) return s;
         if (!missing) return nullptr;
-        if (ScreenDevice* s = create_new(path, exists, error, error_size)) return s;
+        if (ScreenDevice* s = create_new(path, writable, exists, error, error_size)) return s;
         if (!exists) return nullptr;
     }
     struct stat st;
@@ -167,14 +178,60 @@ ScreenDevice* screen_device_map(const char* path, char* error, size_t error_size
     return nullptr;
 }
 
-ScreenDevice* screen_device_open(char* message, size_t message_size) {
-    char path[4096];
-    char error[256];
-    if (!screen_device_path(path, sizeof path)) {
-        std::snprintf(message, message_size, "screen device: cannot form the path (set PC98_SCREEN or HOME)");
+// Maps the device of screen_device_path, or forms the message that says why not.
+ScreenDevice* open_device(bool writable, char* message, size_t message_size) {
+    char path[PATH_MAX];
+    switch (screen_device_path(path, sizeof path)) {
+    case kDevicePathNoHome:
+        std::snprintf(message, message_size, "screen device: no home directory for ~/.pc98screen (set PC98_SCREEN)");
+        return nullptr;
+    case kDevicePathTooLong: {
+        const char* env = std::getenv("PC98_SCREEN");
+        const bool from_env = env && *env;
+        std::snprintf(message, message_size, "screen device %.64s...: the path %s is longer than a path can be (%d bytes)",
+                      path, from_env ? "in PC98_SCREEN" : "under HOME", PATH_MAX - 1);
         return nullptr;
     }
-    ScreenDevice* s = screen_device_map(path, error, sizeof error);
+    case kDevicePathFormed:
+        break;
+    }
+    char error[256];
+    ScreenDevice* s = map_device(path, writable, error, sizeof error);
     if (!s) std::snprintf(message, message_size, "screen device %s: %s", path, error);
     return s;
+}
+
+}  // namespace
+
+DevicePath screen_device_path(char* out, size_t out_size) {
+    const char* env = std::getenv("PC98_SCREEN");
+    int n;
+    if (env && *env) {
+        n = std::snprintf(out, out_size, "%s", env);
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home) {
+            const passwd* pw = getpwuid(getuid());
+            home = pw ? pw->pw_dir : nullptr;
+        }
+        if (!home || !*home) return kDevicePathNoHome;
+        n = std::snprintf(out, out_size, "%s/.pc98screen", home);
+    }
+    return n >= 0 && static_cast<size_t>(n) < out_size ? kDevicePathFormed : kDevicePathTooLong;
+}
+
+ScreenDevice* screen_device_map(const char* path, char* error, size_t error_size) {
+    return map_device(path, true, error, error_size);
+}
+
+const ScreenDevice* screen_device_map_read_only(const char* path, char* error, size_t error_size) {
+    return map_device(path, false, error, error_size);
+}
+
+ScreenDevice* screen_device_open(char* message, size_t message_size) {
+    return open_device(true, message, message_size);
+}
+
+const ScreenDevice* screen_device_open_read_only(char* message, size_t message_size) {
+    return open_device(false, message, message_size);
 }

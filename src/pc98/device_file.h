@@ -5,15 +5,25 @@
 
 #include <cstddef>
 
+// How a device path was formed.
+enum DevicePath {
+    kDevicePathFormed,    // the path is in the buffer
+    kDevicePathNoHome,    // PC98_SCREEN is unset or empty and there is no home directory
+    kDevicePathTooLong,   // the path does not fit the buffer
+};
+
 // The device path: $PC98_SCREEN, or ~/.pc98screen when it is unset or empty.
-// Returns false when no path can be formed (no home directory).
-bool screen_device_path(char* out, size_t out_size);
+DevicePath screen_device_path(char* out, size_t out_size);
 
 // Maps the device file shared and writable, creating it in the power-on state when it
-// does not exist. A file that is not a screen device of this version is left untouched;
-// the reason goes to `error`. Returns nullptr on failure.
+// does not exist. Its blocks are allocated first, so that a full disk is an error here
+// and never a fault later. A file that is not a screen device of this version is left
+// untouched; the reason goes to `error`. Returns nullptr on failure.
 ScreenDevice* screen_device_map(const char* path, char* error, size_t error_size);
+// The same for reading only, which needs only read access to an existing device.
+const ScreenDevice* screen_device_map_read_only(const char* path, char* error, size_t error_size);
 
-// Maps the device named by screen_device_path. On failure returns nullptr with a
-// one-line message in `message` that names the path and what is wrong.
+// Maps the device named by screen_device_path, writable or for reading only. On failure
+// returns nullptr with a one-line message in `message` that names the path and what is wrong.
 ScreenDevice* screen_device_open(char* message, size_t message_size);
+const ScreenDevice* screen_device_open_read_only(char* message, size_t message_size);

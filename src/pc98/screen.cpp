@@ -1,16 +1,20 @@
 // The machine operations of the virtual screen: charger, palette registers, display switches.
 #include "pc98/screen.h"
 
+#include <cstddef>
 #include <cstring>
 
 // The device file is this record byte for byte; its size is part of the format.
 static_assert(sizeof(ScreenDevice) == 262240, "screen device layout changed");
 
+// The header is written first and never cleared, so that a program starting at any
+// moment of a reset still sees a screen device.
 void screen_power_on(ScreenDevice& s) {
-    std::memset(&s, 0, sizeof s);
     std::memcpy(s.magic, kScreenMagic, sizeof s.magic);
     s.version = kScreenVersion;
     s.size = sizeof(ScreenDevice);
+    constexpr size_t header = offsetof(ScreenDevice, hires);
+    std::memset(reinterpret_cast<char*>(&s) + header, 0, sizeof s - header);
 }
 
 // One CPU byte store: with the charger on it reaches every unmasked plane instead of

@@ -52,7 +52,8 @@ struct ScreenDevice {
     uint8_t planes[kPlaneCount][kPlaneStorageBytes];
 };
 
-// Sets the power-on state: header filled in, everything else zero.
+// Sets the power-on state: header filled in, everything else zero. The header is never
+// cleared on the way.
 void screen_power_on(ScreenDevice& s);
 
 // Stores a byte at a plane's offset; shown at once. The charger is off whenever

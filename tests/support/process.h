@@ -13,9 +13,9 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
-    std::string cwd;                           // working directory; empty keeps the test's
-    std::map<std::string, std::string> env;    // variables set on top of the test's environment
-    std::string input;                         // bytes fed to standard input, then closed
+    std::string cwd{};                         // working directory; empty keeps the test's
+    std::map<std::string, std::string> env{};  // variables set on top of the test's environment
+    std::string input{};                       // bytes fed to standard input, then closed
     bool close_stdin = false;                  // no input at all: standard input is /dev/null
 };
 

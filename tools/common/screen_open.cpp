@@ -7,12 +7,22 @@
 #include <cstdio>
 #include <cstdlib>
 
-ScreenDevice& screen_device_or_exit() {
+namespace {
+
+// The device, or its message and exit code 2.
+template <typename Device>
+Device& device_or_exit(Device* (*open)(char*, size_t)) {
     char message[4608];
-    ScreenDevice* s = screen_device_open(message, sizeof message);
+    Device* s = open(message, sizeof message);
     if (!s) {
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message);
         std::exit(2);
     }
     return *s;
 }
+
+}  // namespace
+
+ScreenDevice& screen_device_or_exit() { return device_or_exit(screen_device_open); }
+
+const ScreenDevice& screen_device_read_only_or_exit() { return device_or_exit(screen_device_open_read_only); }

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     command.x1 &= ~7;
     command.x2 |= 7;
 
-    const ScreenDevice& s = screen_device_or_exit();
+    const ScreenDevice& s = screen_device_read_only_or_exit();
     const Palette palette = saver_palette(s, command.name);
     const IndexedImage image = screen_area_image(s, command.x1, command.y1, command.x2, command.y2, palette);
     const std::vector<uint8_t> mag = mag_encode(image, command.x1, command.y1);

@@ -24,13 +24,13 @@ const char kUsage[] =
 // Writes one frame of the screen to a PNG file.
 int write_once(const std::string& path) {
     std::string error;
-    if (write_indexed_png(path, screen_frame(screen_device_or_exit()), error)) return 0;
+    if (write_indexed_png(path, screen_frame(screen_device_read_only_or_exit()), error)) return 0;
     std::cerr << "pc98view: " << path << ": " << error << "\n";
     return 1;
 }
 
 int run(const std::vector<std::string>& args) {
-    if (args.empty()) return run_window(screen_device_or_exit());
+    if (args.empty()) return run_window(screen_device_read_only_or_exit());
     if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
         std::cout << kUsage;
         return 0;
