@@ -4,6 +4,7 @@
 // ZRV: a full-screen 16-colour picture (an ordered-dither plasma) packed by the encoder.
 // Beta: the same picture as a full-screen beta body. Raw: a file of six 14 x 128 tiles
 // side by side, as the loader places them.
+#include "common/dither.h"
 #include "decode/decoders.h"
 #include "load/file_buffer.h"
 #include "zrvpack/zrv_encode.h"
@@ -30,7 +31,6 @@ struct Picture {
 
 // Smooth plasma levels 0..15, ordered-dithered with a 4 x 4 Bayer matrix.
 Picture make_plasma() {
-    static constexpr int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     Picture pic;
     for (auto& plane : pic.planes) plane.assign(kPlaneVisibleBytes, 0);
     for (int y = 0; y < kHeight; ++y)
@@ -38,7 +38,7 @@ Picture make_plasma() {
             const double v = (std::sin(px / 37.0) + std::sin(y / 23.0) + std::sin((px + y) / 51.0) +
                               std::sin(std::hypot(px - 320.0, y - 200.0) / 19.0)) / 4.0;
             const double level = (v + 1.0) * 7.5;
-            int colour = static_cast<int>(level) + ((level - std::floor(level)) * 16 > bayer[y & 3][px & 3]);
+            int colour = static_cast<int>(level) + ((level - std::floor(level)) * 16 > dither_threshold(px, y));
             colour = colour > 15 ? 15 : colour;
             for (int p = 0; p < kPlaneCount; ++p)
                 if (colour >> p & 1) pic.planes[p][y * kLineBytes + px / 8] |= 0x80 >> (px & 7);

@@ -2,6 +2,7 @@
 // game's art (dithered shading, flat fills, outlines), beside the size of the same
 // picture as an indexed PNG: as pngdsave writes it, with libpng at its highest
 // compression, and after optipng -o7 when that is installed.
+#include "common/dither.h"
 #include "common/png_io.h"
 #include "mag_encode.h"
 
@@ -20,7 +21,6 @@ namespace {
 
 // Shaded discs with outlines on a dithered sky over textured ground, 640 x 400.
 IndexedImage art_picture() {
-    static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     struct Disc {
         int cx, cy, r, base;
     };
@@ -40,7 +40,7 @@ IndexedImage art_picture() {
                 level = r2 > (d.r - 2) * (d.r - 2) ? 0 : (d.base << 4) - (dx + dy) * 24 / d.r;
             }
             level = std::clamp(level, 0, (15 << 4) - 1);
-            image.pixels[y * 640 + x] = static_cast<uint8_t>((level >> 4) + ((level & 15) > bayer[y & 3][x & 3]));
+            image.pixels[y * 640 + x] = static_cast<uint8_t>((level >> 4) + ((level & 15) > dither_threshold(x, y)));
         }
     for (int n = 0; n < 16; ++n) image.colors.push_back({uint8_t(n * 17), uint8_t((15 - n) * 17), uint8_t(n * 8)});
     return image;

@@ -1,6 +1,7 @@
 // Screens for the saver tests.
 #include "support/saver_fixture.h"
 
+#include "common/dither.h"
 #include "support/screen_pixels.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <random>
 
 int content_pixel(Content content, int x, int y) {
-    static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     switch (content) {
     case Content::flat:
         return 9;
@@ -19,7 +19,7 @@ int content_pixel(Content content, int x, int y) {
         int level = r2 < 70 * 70 ? (8 << 4) + (dx + dy) * 2 : (y * 12 << 4) / 400;
         if (y % 100 < 12) level = (3 << 4) + 8;
         level = std::clamp(level, 0, (15 << 4) - 1);
-        return (level >> 4) + ((level & 15) > bayer[y & 3][x & 3] ? 1 : 0);
+        return (level >> 4) + ((level & 15) > dither_threshold(x, y) ? 1 : 0);
     }
     case Content::copy_bands: {
         // Band b (of 15) repeats along the b-th copy offset, in units of 4 pixels and lines:

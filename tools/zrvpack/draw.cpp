@@ -1,4 +1,5 @@
 // zrvpack-draw: the procedural 16-colour sample pictures, written as indexed PNGs.
+#include "common/dither.h"
 #include "common/png_io.h"
 
 #include <algorithm>
@@ -29,17 +30,11 @@ void set(IndexedImage& image, int x, int y, int index) {
         image.pixels[static_cast<size_t>(y) * image.width + x] = static_cast<uint8_t>(index);
 }
 
-// The 4 x 4 ordered-dither threshold of a pixel, 0..15.
-int bayer(int x, int y) {
-    static const int m[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-    return m[y & 3][x & 3];
-}
-
 // One of `count` consecutive colours from `first`, dithered at level t (0..1).
 int dithered(double t, int first, int count, int x, int y) {
     const double v = std::fmax(0.0, std::fmin(1.0, t)) * (count - 1);
     const int base = static_cast<int>(v);
-    const bool up = (v - base) * 16 > bayer(x, y) + 0.5;
+    const bool up = (v - base) * 16 > dither_threshold(x, y) + 0.5;
     return first + std::min(count - 1, base + (up ? 1 : 0));
 }
 
@@ -85,13 +80,13 @@ IndexedImage draw_landscape() {
     for (int y = 150; y < horizon; ++y)
         for (int x = 380; x < 520; ++x) {
             const double d = std::hypot(x - sun_x, y - sun_y);
-            if (d < sun_r) set(im, x, y, d < sun_r - 6 || bayer(x, y) < 10 ? 5 : 6);
+            if (d < sun_r) set(im, x, y, d < sun_r - 6 || dither_threshold(x, y) < 10 ? 5 : 6);
         }
     for (int x = 0; x < 640; ++x)
         for (int y = 0; y < horizon; ++y) {
             if (y >= near[x]) set(im, x, y, y < near[x] + 3 ? 9 : 10);
             else if (y >= mid[x]) set(im, x, y, 8);
-            else if (y >= far[x]) set(im, x, y, bayer(x, y) < 12 ? 7 : 8);
+            else if (y >= far[x]) set(im, x, y, dither_threshold(x, y) < 12 ? 7 : 8);
         }
     for (int y = horizon; y < 400; ++y)
         for (int x = 0; x < 640; ++x) {
@@ -129,7 +124,7 @@ IndexedImage draw_card() {
             if (x % 40 == 0) continue;
             const int block = x / 80;
             const int patterns[8] = {(x + y) & 1, y & 1, x & 1, ((x >> 1) + (y >> 1)) & 1,
-                                     (x & 1) && (y & 1), (x ^ y) & 2, bayer(x, y) < 8, (x + 2 * y) % 3 == 0};
+                                     (x & 1) && (y & 1), (x ^ y) & 2, dither_threshold(x, y) < 8, (x + 2 * y) % 3 == 0};
             set(im, x, y, patterns[block] ? 15 : block);
         }
     for (int y = 361; y < 399; ++y)
@@ -153,10 +148,10 @@ IndexedImage draw_tile(int n) {
                 break;
             }
             case 1:  // grass
-                c = rng.next() < 0.2 ? 10 : (bayer(x, y) < 5 ? 14 : 2);
+                c = rng.next() < 0.2 ? 10 : (dither_threshold(x, y) < 5 ? 14 : 2);
                 break;
             case 2:  // water
-                c = std::sin(x * 0.2 + std::sin(y * 0.3) * 2) > 0.6 ? 11 : (bayer(x, y) < 8 ? 1 : 9);
+                c = std::sin(x * 0.2 + std::sin(y * 0.3) * 2) > 0.6 ? 11 : (dither_threshold(x, y) < 8 ? 1 : 9);
                 break;
             case 3:  // checker floor
                 c = ((x / 16) + (y / 16)) & 1 ? 15 : ((x + y) & 1 ? 7 : 8);
