@@ -1,7 +1,13 @@
 // Picture files built byte by byte in tests: the two headers and small ZRV bodies.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+// The bytes of ZRV pair commands 3..7, first and second, as the format lists them:
+// written out here once more, so that the decoder and the encoder are checked against
+// the list and not against their own table.
+inline constexpr uint8_t kPairBytes[5][2] = {{0x55, 0x00}, {0xAA, 0x00}, {0x55, 0xFF}, {0xAA, 0xFF}, {0xAA, 0x55}};
 
 // A 16-bit little-endian field.
 std::string le16(int value);

@@ -1,14 +1,16 @@
 #include "support/process.h"
 
+#include "support/child.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,100 +19,114 @@
 
 extern char** environ;
 
+namespace {
+
+// Writes what the pipe takes now of input from `written` on; false once the pipe is broken.
+bool feed(int fd, const std::string& input, size_t& written) {
+    while (written < input.size()) {
+        const ssize_t w = write(fd, input.data() + written, input.size() - written);
+        if (w < 0) return errno == EAGAIN || errno == EINTR;
+        written += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string bin_path(const std::string& name) { return std::string(ZRVL_BIN_DIR) + "/" + name; }
+
+void exec_program(const std::string& program, const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& env) {
+    const std::string path = program.find('/') == std::string::npos ? bin_path(program) : program;
+    std::map<std::string, std::string> all;
+    for (char** e = environ; *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        if (eq) all[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
+    }
+    for (const auto& [k, v] : env) all[k] = v;
+    std::vector<std::string> env_strings, arg_strings{path};
+    for (const auto& [k, v] : all) env_strings.push_back(k + "=" + v);
+    arg_strings.insert(arg_strings.end(), args.begin(), args.end());
+    std::vector<char*> envp, argv;
+    for (auto& s : env_strings) envp.push_back(s.data());
+    for (auto& s : arg_strings) argv.push_back(s.data());
+    envp.push_back(nullptr);
+    argv.push_back(nullptr);
+    execve(path.c_str(), argv.data(), envp.data());
+    _exit(127);
+}
 
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const ProcessOptions& options) {
-    std::string path = program.find('/') == std::string::npos ? bin_path(program) : program;
     int in_pipe[2], out_pipe[2], err_pipe[2];
-    if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) return {};
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (options.close_stdin) {
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    } else {
-        posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-    }
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
-        posix_spawn_file_actions_addclose(&actions, fd);
-    if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
-
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const char* eq = std::strchr(*e, '=');
-        if (eq) env[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
-    }
-    for (const auto& [k, v] : options.env) env[k] = v;
-    std::vector<std::string> env_strings;
-    for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
-    std::vector<char*> envp, argv;
-    for (auto& s : env_strings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> arg_strings{path};
-    arg_strings.insert(arg_strings.end(), args.begin(), args.end());
-    for (auto& s : arg_strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
+    if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC)) return {};
+    const int null_in = options.close_stdin ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
 
     // Input that fits the pipe is in it before the program starts, so that scripted keys
     // are already waiting at its first key check.
     fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
     size_t written = 0;
-    while (written < options.input.size()) {
-        ssize_t w = write(in_pipe[1], options.input.data() + written, options.input.size() - written);
-        if (w <= 0) break;
-        written += static_cast<size_t>(w);
-    }
+    bool in_open = feed(in_pipe[1], options.input, written);
 
-    pid_t pid;
-    int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(in_pipe[0]);
-    close(out_pipe[1]);
-    close(err_pipe[1]);
+    ChildOptions child{.in = options.close_stdin ? null_in : in_pipe[0],
+                       .out = out_pipe[1],
+                       .err = err_pipe[1],
+                       .cwd = options.cwd,
+                       .unprivileged = options.unprivileged};
+    const pid_t pid = start_child(
+        [&] {
+            setpgid(0, 0);  // its own group, so that a time limit ends its children too
+            exec_program(program, args, options.env);
+        },
+        child);
+    for (int fd : {in_pipe[0], out_pipe[1], err_pipe[1], null_in})
+        if (fd >= 0) close(fd);
     ProcessResult result;
-    if (rc != 0) {
-        close(in_pipe[1]);
-        close(out_pipe[0]);
-        close(err_pipe[0]);
-        result.err = std::string("spawn failed: ") + std::strerror(rc);
+    if (pid < 0) {
+        for (int fd : {in_pipe[1], out_pipe[0], err_pipe[0]}) close(fd);
+        result.err = std::string("fork failed: ") + std::strerror(errno);
         return result;
     }
 
     signal(SIGPIPE, SIG_IGN);
     int in_fd = in_pipe[1];
-    if (written == options.input.size()) {
+    if (!in_open || written == options.input.size()) {
         close(in_fd);
         in_fd = -1;
     }
-    bool out_open = true, err_open = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.time_limit);
+    bool out_open = true, err_open = true, killed = false;
     while (out_open || err_open) {
         pollfd fds[3];
         int n = 0;
         if (out_open) fds[n++] = {out_pipe[0], POLLIN, 0};
         if (err_open) fds[n++] = {err_pipe[0], POLLIN, 0};
         if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
-        if (poll(fds, n, -1) < 0) break;
-        for (int i = 0; i < n; ++i) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const int ready = poll(fds, n, killed ? -1 : static_cast<int>(std::max<int64_t>(left.count(), 0)));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready == 0 && !killed) {
+            kill(-pid, SIGKILL);
+            killed = true;
+            result.err += "[killed after " + std::to_string(options.time_limit) + " s]\n";
+            continue;
+        }
+        for (int i = 0; i < n && ready > 0; ++i) {
             if (!fds[i].revents) continue;
             if (fds[i].fd == in_fd) {
-                ssize_t w = write(in_fd, options.input.data() + written, options.input.size() - written);
-                if (w > 0) written += static_cast<size_t>(w);
-                if ((w < 0 && errno != EAGAIN) || written == options.input.size()) {
+                if (!feed(in_fd, options.input, written) || written == options.input.size()) {
                     close(in_fd);
                     in_fd = -1;
                 }
                 continue;
             }
             char buf[65536];
-            ssize_t r = read(fds[i].fd, buf, sizeof buf);
-            bool is_out = fds[i].fd == out_pipe[0];
+            const ssize_t r = read(fds[i].fd, buf, sizeof buf);
+            const bool is_out = fds[i].fd == out_pipe[0];
             if (r <= 0) {
-                (is_out ? out_open : err_open) = false;
+                if (r == 0 || errno != EINTR) (is_out ? out_open : err_open) = false;
             } else {
-                (is_out ? result.out : result.err).append(buf, r);
+                (is_out ? result.out : result.err).append(buf, static_cast<size_t>(r));
             }
         }
     }

@@ -1,0 +1,47 @@
+#include "support/child.h"
+
+#include "support/unprivileged.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+pid_t start_child(const std::function<void()>& body, const ChildOptions& options) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (options.in >= 0 && dup2(options.in, 0) < 0) _exit(126);
+    if (options.out >= 0 && dup2(options.out, 1) < 0) _exit(126);
+    if (options.err >= 0 && dup2(options.err, 2) < 0) _exit(126);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    if (options.unprivileged && !become_unprivileged()) _exit(126);
+    body();
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+int finish_child(pid_t pid, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return status;
+        if (done < 0) return -1;
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        usleep(2000);
+    }
+}
+
+int run_in_child(const std::function<void()>& body, const ChildOptions& options) {
+    const pid_t pid = start_child(body, options);
+    if (pid < 0) return -1;
+    const int status = finish_child(pid);
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

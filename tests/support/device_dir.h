@@ -1,0 +1,37 @@
+// A temporary directory with a screen device file of its own: the test maps the device as
+// the programs do, and runs the programs in the directory on it.
+#pragma once
+
+#include "pc98/screen.h"
+#include "support/process.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class DeviceDir {
+public:
+    DeviceDir() = default;
+    ~DeviceDir();
+    DeviceDir(const DeviceDir&) = delete;
+    DeviceDir& operator=(const DeviceDir&) = delete;
+
+    TempDir dir;
+    const std::string device = dir.file("screen.dev");
+
+    // The device, mapped on first use and created in the power-on state when missing.
+    // A device that cannot be mapped fails the test, and a spare record stands in.
+    ScreenDevice& screen();
+    // Options for a run in the directory on the device: the input on a pipe, standard
+    // input on /dev/null when there is none.
+    ProcessOptions options(const std::string& input = "") const;
+    // Runs a program (a path, or a name under build/bin) there.
+    ProcessResult run(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& input = "") const;
+    // The device file's bytes.
+    std::string bytes() const { return read_file(device); }
+
+private:
+    ScreenDevice* mapped_ = nullptr;
+    std::unique_ptr<ScreenDevice> spare_;
+};

@@ -1,0 +1,167 @@
+#include "support/pty.h"
+
+#include "support/child.h"
+#include "support/process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kTimeout = std::chrono::seconds(10);
+
+}  // namespace
+
+Pty::Pty() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+Pty::~Pty() {
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+}
+
+void Pty::raw_output() {
+    termios t;
+    tcgetattr(slave_, &t);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(slave_, TCSANOW, &t);
+}
+
+void Pty::set_single_keys() {
+    termios t;
+    tcgetattr(slave_, &t);
+    t.c_lflag &= ~kLineMode;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(slave_, TCSANOW, &t);
+}
+
+tcflag_t Pty::lflag() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t.c_lflag;
+}
+
+int Pty::waiting_input() const {
+    int n = -1;
+    ioctl(slave_, TIOCINQ, &n);
+    return n;
+}
+
+bool Pty::type(const std::string& keys) {
+    return write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+}
+
+std::string read_until(int fd, const std::string& until, int seconds) {
+    std::string got;
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (got.find(until) == std::string::npos && Clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+bool can_watch_processes() {
+    std::ifstream syscall("/proc/self/syscall"), io("/proc/self/io");
+    return syscall.good() && io.good();
+}
+
+TerminalProgram::~TerminalProgram() {
+    if (pid_ > 0 && !exited()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+void TerminalProgram::start(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& cwd, const std::map<std::string, std::string>& env) {
+    const ChildOptions options{.in = pty.slave(), .out = pty.slave(), .err = pty.slave(), .cwd = cwd};
+    pid_ = start_child(
+        [&] {
+            setsid();
+            exec_program(program, args, env);
+        },
+        options);
+    if (pid_ < 0) ADD_FAILURE() << "cannot start " << program;
+}
+
+void TerminalProgram::drain(int ms) {
+    pollfd p{pty.master(), POLLIN, 0};
+    while (poll(&p, 1, ms) > 0) {
+        char buf[4096];
+        const ssize_t n = read(pty.master(), buf, sizeof buf);
+        if (n <= 0) return;
+        out_.append(buf, static_cast<size_t>(n));
+        ms = 0;
+    }
+}
+
+bool TerminalProgram::exited() {
+    if (!done_ && (pid_ < 0 || waitpid(pid_, &status_, WNOHANG) == pid_)) done_ = true;
+    return done_;
+}
+
+bool TerminalProgram::wait_for_key_wait() {
+    for (auto end = Clock::now() + kTimeout; Clock::now() < end;) {
+        drain(1);
+        if (exited()) return false;
+        if (in_read_of_stdin()) return true;
+    }
+    ADD_FAILURE() << "the program neither waited for a key nor ended";
+    return false;
+}
+
+void TerminalProgram::answer_wait(char key) {
+    const long before = reads_done();
+    EXPECT_TRUE(pty.type(std::string(1, key)));
+    for (auto end = Clock::now() + kTimeout; Clock::now() < end && reads_done() == before && !exited();) drain(1);
+}
+
+int TerminalProgram::finish() {
+    for (auto end = Clock::now() + kTimeout; Clock::now() < end && !exited();) drain(5);
+    if (!exited()) {
+        kill(pid_, SIGKILL);
+        return -1;
+    }
+    drain(5);
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+}
+
+// The process is blocked in read(0, ...), as /proc tells.
+bool TerminalProgram::in_read_of_stdin() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+    long nr = -1;
+    std::string fd;
+    in >> nr >> fd;
+    return nr == SYS_read && fd == "0x0";
+}
+
+// Read calls the process has completed.
+long TerminalProgram::reads_done() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/io");
+    std::string key;
+    long value;
+    while (in >> key >> value)
+        if (key == "syscr:") return value;
+    return -1;
+}

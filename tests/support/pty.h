@@ -1,0 +1,85 @@
+// Pseudo-terminals: the slave side is what a program sees as its terminal, the master
+// side is the person at it. A program on one, watched through /proc, is typed at as a
+// person types: after it has begun to wait for a key.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// A pseudo-terminal whose two ends the test holds, closed with the object.
+class Pty {
+public:
+    Pty();
+    ~Pty();
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    bool ok() const { return slave_ >= 0; }
+    int master() const { return master_; }
+    int slave() const { return slave_; }
+    // Output reaches the master byte for byte, without the terminal's "\r\n" for "\n".
+    void raw_output();
+    // As a program that left the terminal in single-key mode: keys typed now stay waiting as bytes.
+    void set_single_keys();
+    // The terminal's local modes (ICANON, ECHO, ISIG, ...).
+    tcflag_t lflag() const;
+    // Bytes typed and not yet read by anyone.
+    int waiting_input() const;
+    // Types the keys; false when the terminal did not take them all.
+    bool type(const std::string& keys);
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+};
+
+// The local modes of a terminal in line mode.
+inline constexpr tcflag_t kLineMode = ICANON | ECHO | ISIG;
+
+// Reads what arrives on a terminal's master side or a pipe until it holds `until` or
+// `seconds` have passed.
+std::string read_until(int fd, const std::string& until, int seconds = 10);
+
+// /proc tells whether a process waits in a read: needed to type after the wait began.
+bool can_watch_processes();
+
+// A program (a path, or a name under build/bin) on a pseudo-terminal of its own, which is
+// its standard input, output and error, in a session of its own. Killed with the object
+// if it is still running.
+class TerminalProgram {
+public:
+    TerminalProgram() = default;
+    ~TerminalProgram();
+    TerminalProgram(const TerminalProgram&) = delete;
+    TerminalProgram& operator=(const TerminalProgram&) = delete;
+
+    Pty pty;
+
+    // Starts the program in directory `cwd` with the variables set on top of the test's.
+    void start(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+               const std::map<std::string, std::string>& env);
+    // Reads the terminal's output that has arrived within ms milliseconds.
+    void drain(int ms);
+    bool exited();
+    // Waits until the program sits in a read of its standard input: a key wait. False once
+    // it has ended, and a test failure when it did neither within 10 s.
+    bool wait_for_key_wait();
+    // Types one key into a key wait and waits until the read has taken it.
+    void answer_wait(char key);
+    // Waits up to 10 s for the end (then kills it): its exit code, or -1.
+    int finish();
+    // All the terminal has shown so far.
+    const std::string& out() const { return out_; }
+
+private:
+    bool in_read_of_stdin() const;
+    long reads_done() const;
+    pid_t pid_ = -1;
+    int status_ = -1;
+    bool done_ = false;
+    std::string out_;
+};
