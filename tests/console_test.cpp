@@ -2,6 +2,9 @@
 // Each check runs in a child process whose standard streams are a pipe or a pseudo-terminal.
 #include "base/texts.h"
 #include "pc98/console.h"
+#include "support/child.h"
+#include "support/process.h"
+#include "support/pty.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,30 +21,6 @@
 #include <string>
 
 namespace {
-
-// A pseudo-terminal; the test keeps both ends open.
-struct Pty {
-    Pty() {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) || unlockpt(master)) return;
-        slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-        termios t;
-        tcgetattr(slave, &t);
-        t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // output byte for byte, no "\r\n"
-        tcsetattr(slave, TCSANOW, &t);
-    }
-    ~Pty() {
-        if (slave >= 0) close(slave);
-        if (master >= 0) close(master);
-    }
-    tcflag_t lflag() const {
-        termios t{};
-        tcgetattr(slave, &t);
-        return t.c_lflag;
-    }
-    int master = -1;
-    int slave = -1;
-};
 
 // A pipe whose ends close with the object.
 struct Pipe {
@@ -60,56 +39,15 @@ struct Pipe {
     int fds[2];
 };
 
-// Starts body in a child with the given descriptors as standard input, output and error (-1 keeps
-// the test's); the child flushes and ends with code 0 when body returns.
-pid_t start_child(int in, int out, int err, const std::function<void()>& body) {
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (in >= 0) dup2(in, 0);
-        if (out >= 0) dup2(out, 1);
-        if (err >= 0) dup2(err, 2);
-        body();
-        fflush(stdout);
-        _exit(0);
-    }
-    return pid;
-}
-
-// Waits up to 10 s for the child, then kills it; returns its wait status (-1 after a kill).
-int finish_child(pid_t pid) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > end) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        usleep(2000);
-    }
-    return status;
-}
-
-// Reads what has arrived on fd until it contains `until` or 10 s have passed.
-std::string read_until(int fd, const std::string& until) {
-    std::string got;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (got.find(until) == std::string::npos && std::chrono::steady_clock::now() < end) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
-        char buf[4096];
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, static_cast<size_t>(n));
-    }
-    return got;
-}
+// A pseudo-terminal that passes output on byte for byte, with no "\r\n" for "\n".
+struct RawPty : Pty {
+    RawPty() { raw_output(); }
+};
 
 // Runs body with standard output and error on one pipe; returns what it wrote.
 std::string output_through_pipe(const std::function<void()>& body) {
     Pipe out;
-    pid_t pid = start_child(-1, out.fds[1], out.fds[1], body);
+    pid_t pid = start_child(body, {.out = out.fds[1], .err = out.fds[1]});
     out.close_write();
     std::string got = read_until(out.fds[0], "\x01never");
     EXPECT_EQ(finish_child(pid), 0);
@@ -118,9 +56,9 @@ std::string output_through_pipe(const std::function<void()>& body) {
 
 // Runs body with standard output and error on a pseudo-terminal; returns what it wrote.
 std::string output_through_pty(const std::function<void()>& body, const std::string& last) {
-    Pty pty;
-    pid_t pid = start_child(-1, pty.slave, pty.slave, body);
-    std::string got = read_until(pty.master, last);
+    RawPty pty;
+    pid_t pid = start_child(body, {.out = pty.slave(), .err = pty.slave()});
+    std::string got = read_until(pty.master(), last);
     EXPECT_EQ(finish_child(pid), 0);
     return got;
 }
@@ -161,10 +99,12 @@ TEST(ConsoleOutput, TerminalShowsUtf8) {
 
 TEST(ConsoleOutput, FunctionKeySequencesGoToStandardErrorInOrder) {
     Pipe out, err;
-    pid_t pid = start_child(-1, out.fds[1], err.fds[1], [] {
-        console_hide_function_keys();
-        console_show_function_keys();
-    });
+    pid_t pid = start_child(
+        [] {
+            console_hide_function_keys();
+            console_show_function_keys();
+        },
+        {.out = out.fds[1], .err = err.fds[1]});
     out.close_write();
     err.close_write();
     EXPECT_EQ(finish_child(pid), 0);
@@ -197,7 +137,7 @@ TEST(ConsoleOutput, TerminalGetsTheHostCursorSequences) {
 // Reads keys in a child whose standard input is in_fd; the child writes each result as "<code> ".
 std::string keys_from(int in_fd, const std::function<void()>& body) {
     Pipe out;
-    pid_t pid = start_child(in_fd, out.fds[1], -1, body);
+    pid_t pid = start_child(body, {.in = in_fd, .out = out.fds[1]});
     out.close_write();
     std::string got = read_until(out.fds[0], "\x01never");
     EXPECT_EQ(finish_child(pid), 0) << "the child hung or failed";
@@ -225,18 +165,17 @@ TEST(ConsoleKeys, ScriptedKeysComeInOrderAndEndOfInputGoesOn) {
 }
 
 TEST(ConsoleKeys, ClosedOrEmptyInputNeverHangs) {
-    const char* inputs[] = {"/dev/null", "regular"};
-    for (const char* input : inputs) {
-        std::string path = input;
-        char tmp[] = "/tmp/console_keys_XXXXXX";
-        if (path == "regular") {
-            int fd = mkstemp(tmp);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(write(fd, "k", 1), 1);
-            close(fd);
-            path = tmp;
-        }
-        int fd = open(path.c_str(), O_RDONLY);
+    TempDir dir;
+    write_file(dir.file("regular"), "k");
+    const struct {
+        std::string path;
+        const char* keys;
+    } inputs[] = {
+        {.path = "/dev/null", .keys = "0 0 0 "},
+        {.path = dir.file("regular"), .keys = "107 0 0 "},
+    };
+    for (const auto& input : inputs) {
+        int fd = open(input.path.c_str(), O_RDONLY);
         ASSERT_GE(fd, 0);
         std::string got = keys_from(fd, [] {
             console_begin_keys();
@@ -245,18 +184,19 @@ TEST(ConsoleKeys, ClosedOrEmptyInputNeverHangs) {
             put(console_poll_key());
         });
         close(fd);
-        if (path != "/dev/null") unlink(tmp);
-        EXPECT_EQ(got, path == "/dev/null" ? "0 0 0 " : "107 0 0 ") << input;
+        EXPECT_EQ(got, input.keys) << input.path;
     }
 }
 
 TEST(ConsoleKeys, PollOnAnOpenPipeDoesNotWaitAndWaitTakesTheNextKey) {
     Pipe in, out;
-    pid_t pid = start_child(in.fds[0], out.fds[1], -1, [] {
-        put(console_poll_key());
-        fflush(stdout);
-        put(console_flush_and_wait_key());
-    });
+    pid_t pid = start_child(
+        [] {
+            put(console_poll_key());
+            fflush(stdout);
+            put(console_flush_and_wait_key());
+        },
+        {.in = in.fds[0], .out = out.fds[1]});
     out.close_write();
     EXPECT_EQ(read_until(out.fds[0], " "), "0 ");
     ASSERT_EQ(write(in.fds[1], "q", 1), 1);
@@ -264,57 +204,59 @@ TEST(ConsoleKeys, PollOnAnOpenPipeDoesNotWaitAndWaitTakesTheNextKey) {
     EXPECT_EQ(finish_child(pid), 0);
 }
 
-constexpr tcflag_t line_mode = ICANON | ECHO | ISIG;
-
 TEST(ConsoleKeys, TerminalGivesSingleKeysDiscardsTypedAheadAndIsRestoredAtExit) {
-    Pty pty;
-    ASSERT_EQ(pty.lflag() & line_mode, line_mode);
+    RawPty pty;
+    ASSERT_EQ(pty.lflag() & kLineMode, kLineMode);
     Pipe out;
-    ASSERT_EQ(write(pty.master, "ab", 2), 2);  // typed before the run: kept for a poll
-    pid_t pid = start_child(pty.slave, out.fds[1], -1, [] {
-        console_begin_keys();
-        termios t;
-        tcgetattr(0, &t);
-        put((t.c_lflag & line_mode) == 0 && t.c_cc[VMIN] == 1);
-        put(console_poll_key());
-        fflush(stdout);
-        put(console_flush_and_wait_key());  // 'b' is discarded; a fresh key counts
-        put(console_poll_key());
-        fflush(stdout);
-        exit(0);  // the terminal comes back through the exit handler
-    });
+    ASSERT_TRUE(pty.type("ab"));  // typed before the run: kept for a poll
+    pid_t pid = start_child(
+        [] {
+            console_begin_keys();
+            termios t;
+            tcgetattr(0, &t);
+            put((t.c_lflag & kLineMode) == 0 && t.c_cc[VMIN] == 1);
+            put(console_poll_key());
+            fflush(stdout);
+            put(console_flush_and_wait_key());  // 'b' is discarded; a fresh key counts
+            put(console_poll_key());
+            fflush(stdout);
+            exit(0);  // the terminal comes back through the exit handler
+        },
+        {.in = pty.slave(), .out = out.fds[1]});
     out.close_write();
     EXPECT_EQ(read_until(out.fds[0], "1 97 "), "1 97 ");
     // Keep typing until the wait has taken a key: the first keys may land before the flush.
     std::string got;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (got.empty() && std::chrono::steady_clock::now() < end) {
-        ASSERT_EQ(write(pty.master, "x", 1), 1);
+        ASSERT_TRUE(pty.type("x"));
         pollfd p{out.fds[0], POLLIN, 0};
         if (poll(&p, 1, 100) > 0) got = read_until(out.fds[0], "0 ");
     }
     EXPECT_EQ(got.substr(0, 4), "120 ");
     EXPECT_EQ(finish_child(pid), 0);
-    EXPECT_EQ(pty.lflag() & line_mode, line_mode);
+    EXPECT_EQ(pty.lflag() & kLineMode, kLineMode);
 }
 
 TEST(ConsoleKeys, TerminalIsRestoredOnTerminatingSignals) {
     for (int sig : {SIGTERM, SIGHUP}) {
-        Pty pty;
-        pid_t pid = start_child(pty.slave, pty.slave, pty.slave, [] {
-            console_begin_keys();
-            console_hide_function_keys();
-            console_print("ready");
-            fflush(stdout);
-            for (;;) pause();
-        });
-        EXPECT_EQ(read_until(pty.master, "ready"), "\x1b[?25lready");
-        ASSERT_EQ(pty.lflag() & line_mode, 0u);
+        RawPty pty;
+        pid_t pid = start_child(
+            [] {
+                console_begin_keys();
+                console_hide_function_keys();
+                console_print("ready");
+                fflush(stdout);
+                for (;;) pause();
+            },
+            {.in = pty.slave(), .out = pty.slave(), .err = pty.slave()});
+        EXPECT_EQ(read_until(pty.master(), "ready"), "\x1b[?25lready");
+        ASSERT_EQ(pty.lflag() & kLineMode, 0u);
         kill(pid, sig);
         int status = finish_child(pid);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
-        EXPECT_EQ(pty.lflag() & line_mode, line_mode) << sig;
-        EXPECT_EQ(read_until(pty.master, "\x1b[?25h"), "\x1b[?25h") << sig;
+        EXPECT_EQ(pty.lflag() & kLineMode, kLineMode) << sig;
+        EXPECT_EQ(read_until(pty.master(), "\x1b[?25h"), "\x1b[?25h") << sig;
     }
 }
 
