@@ -1,7 +1,7 @@
 // The run driver end to end: the three kinds of run, file arguments and their messages,
 // exit codes, and what reaches the screen device.
-#include "pc98/device_file.h"
 #include "support/cp932.h"
+#include "support/device_dir.h"
 #include "support/picture_bytes.h"
 #include "support/process.h"
 
@@ -43,28 +43,17 @@ std::string found(const std::string& name) { return "\"" + name + "\"\n"; }
 
 class Driver : public testing::Test {
 protected:
+    // zrvl in the directory on its device; the input on a pipe, or /dev/null without.
     ProcessResult zrvl(const std::vector<std::string>& args, const std::string& input = "") {
-        ProcessOptions options;
-        options.cwd = dir.path;
-        options.env["PC98_SCREEN"] = device_path();
-        options.input = input;
-        options.close_stdin = input.empty();
-        return run_process("zrvl", args, options);
+        return place.run("zrvl", args, input);
     }
-    std::string device_path() const { return dir.file("screen.dev"); }
-    ScreenDevice& screen() {
-        if (!mapped) {
-            char error[256];
-            mapped = screen_device_map(device_path().c_str(), error, sizeof error);
-            EXPECT_NE(mapped, nullptr) << error;
-        }
-        return *mapped;
-    }
+    const std::string& device_path() const { return place.device; }
+    ScreenDevice& screen() { return place.screen(); }
     void fill_planes(uint8_t value) {
         for (auto& plane : screen().planes) std::fill(std::begin(plane), std::end(plane), value);
     }
-    TempDir dir;
-    ScreenDevice* mapped = nullptr;
+    DeviceDir place;
+    const TempDir& dir = place.dir;
 };
 
 TEST_F(Driver, UsageRunsWriteTheUsageTextAndNeverTouchTheDevice) {
@@ -132,18 +121,19 @@ TEST_F(Driver, FileArgumentsAndTheirMessages) {
         std::vector<std::string> args;
         std::string out;
     } cases[] = {
-        {{"nofile.zrv"}, not_found("NOFILE.ZRV")},
-        {{"nofile"}, not_found("NOFILE.*")},
-        {{"pic"}, found("PIC.P") + found("PIC.ZRV")},  // sorted by upper-case name; .TXT passed over
-        {{"*.*", "-I"}, found("PIC.P") + "Type     : zrv\n" + cp932("パレット情報なし\n") + "Size     :   8 *   1\n\n" +
-                            found("PIC.ZRV") + "Type     : zrv\n" + cp932("パレット情報なし\n") +
-                            "Size     :   8 *   1\n\n"},
-        {{"*.txt"}, ""},
-        {{"sub"}, not_found("SUB.*")},
-        {{"sub/deep.zrv"}, not_found("SUB/DEEP.ZRV")},
-        {{"sub/*.zrv"}, found("OTHER.ZRV")},
-        {{""}, not_found(".*")},
-        {{"nofile", "pic.zrv"}, not_found("NOFILE.*") + found("PIC.ZRV")},
+        {.args = {"nofile.zrv"}, .out = not_found("NOFILE.ZRV")},
+        {.args = {"nofile"}, .out = not_found("NOFILE.*")},
+        // sorted by upper-case name; .TXT passed over
+        {.args = {"pic"}, .out = found("PIC.P") + found("PIC.ZRV")},
+        {.args = {"*.*", "-I"},
+         .out = found("PIC.P") + "Type     : zrv\n" + cp932("パレット情報なし\n") + "Size     :   8 *   1\n\n" +
+                found("PIC.ZRV") + "Type     : zrv\n" + cp932("パレット情報なし\n") + "Size     :   8 *   1\n\n"},
+        {.args = {"*.txt"}, .out = ""},
+        {.args = {"sub"}, .out = not_found("SUB.*")},
+        {.args = {"sub/deep.zrv"}, .out = not_found("SUB/DEEP.ZRV")},
+        {.args = {"sub/*.zrv"}, .out = found("OTHER.ZRV")},
+        {.args = {""}, .out = not_found(".*")},
+        {.args = {"nofile", "pic.zrv"}, .out = not_found("NOFILE.*") + found("PIC.ZRV")},
     };
     for (const Case& c : cases) {
         ProcessResult r = zrvl(c.args);
@@ -169,19 +159,9 @@ TEST_F(Driver, AnUnopenableFileIsSkipped) {
     write_file(dir.file("C.ZRV"), tiny_zrv(2, 0, "cccc"));
     chmod(dir.file("B.ZRV").c_str(), 0);
     chmod(dir.path.c_str(), 0777);
-    std::vector<std::string> args{"A.ZRV", "B.ZRV", "C.ZRV"};
-    ProcessOptions options;
-    options.cwd = dir.path;
-    options.env["PC98_SCREEN"] = device_path();
-    options.close_stdin = true;
-    ProcessResult r;
-    if (geteuid() == 0) {
-        // Root opens anything: run as nobody so that the mode counts.
-        args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", bin_path("zrvl")});
-        r = run_process("/usr/bin/setpriv", args, options);
-    } else {
-        r = run_process("zrvl", args, options);
-    }
+    ProcessOptions options = place.options();
+    options.unprivileged = true;  // so that the mode counts
+    const ProcessResult r = run_process("zrvl", {"A.ZRV", "B.ZRV", "C.ZRV"}, options);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, found("A.ZRV") + found("B.ZRV") + cp932("\tファイルがオープンできません。\n") + "\n" +
                          found("C.ZRV"));
@@ -229,11 +209,15 @@ TEST_F(Driver, ScriptedKeysDriveTheChecks) {
         int exit_code;
         std::string out;
     } cases[] = {
-        {{"A.ZRV", "B.ZRV"}, "x", 0, found("A.ZRV") + found("B.ZRV")},          // a waiting key is dropped
-        {{"A.ZRV", "B.ZRV"}, "\x03", 1, found("A.ZRV") + broken},               // a waiting Ctrl+C breaks
-        {{"-K", "A.ZRV", "B.ZRV"}, "x\x03", 1, found("A.ZRV") + found("B.ZRV") + broken},
-        {{"-K", "A.ZRV", "B.ZRV"}, "xy", 0, found("A.ZRV") + found("B.ZRV")},
-        {{"-K", "A.ZRV", "B.ZRV"}, "", 0, found("A.ZRV") + found("B.ZRV")},     // no input: waits go on
+        // a waiting key is dropped
+        {.args = {"A.ZRV", "B.ZRV"}, .input = "x", .exit_code = 0, .out = found("A.ZRV") + found("B.ZRV")},
+        // a waiting Ctrl+C breaks
+        {.args = {"A.ZRV", "B.ZRV"}, .input = "\x03", .exit_code = 1, .out = found("A.ZRV") + broken},
+        {.args = {"-K", "A.ZRV", "B.ZRV"}, .input = "x\x03", .exit_code = 1,
+         .out = found("A.ZRV") + found("B.ZRV") + broken},
+        {.args = {"-K", "A.ZRV", "B.ZRV"}, .input = "xy", .exit_code = 0, .out = found("A.ZRV") + found("B.ZRV")},
+        // no input: waits go on
+        {.args = {"-K", "A.ZRV", "B.ZRV"}, .input = "", .exit_code = 0, .out = found("A.ZRV") + found("B.ZRV")},
     };
     for (const Case& c : cases) {
         ProcessResult r = zrvl(c.args, c.input);

@@ -2,12 +2,13 @@
 // the palette file removed after it.
 #include "mag/mag_saver.h"
 
+#include "support/capture.h"
 #include "support/process.h"
+#include "support/row_name.h"
+#include "support/scoped_env.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -56,7 +57,7 @@ LoadState placed(const TempDir& dir, int16_t x0, int16_t y0, int16_t width, int1
 }
 
 struct ArgumentCase {
-    const char* label;
+    const char* name;
     int16_t x0, y0, width, height;
     const char* path;      // the picture file as the driver opened it
     const char* area;      // the saver's first argument
@@ -64,17 +65,27 @@ struct ArgumentCase {
 };
 
 const ArgumentCase kArguments[] = {
-    {"full screen", 0, 0, 80, 400, "PIC1.ZRV", "-s0,0,639,399", "PIC1.MAG"},
-    {"raw tile", 0, 0, 14, 128, "TILES.P", "-s0,0,111,127", "TILES.MAG"},
-    {"failed first load", -14, 0, 0, 0, "BROKEN.ZRV", "-s-112,0,-113,-1", "BROKEN.MAG"},
-    {"placement off the top left", -3, -20, 5, 10, "A.ZRV", "-s-24,-20,15,-11", "A.MAG"},
-    {"numbers wrap at 16 bits", 5000, 32000, 0, 1000, "W.ZRV", "-s-25536,32000,-25537,-32537", "W.MAG"},
-    {"lower-case host name", 1, 2, 3, 4, "pic2.zrv", "-s8,2,31,5", "PIC2.MAG"},
-    {"another directory", 0, 0, 80, 400, "../pics.d/Sub/pic3.P", "-s0,0,639,399", "PIC3.MAG"},
-    {"several dots", 0, 0, 80, 400, "dir/a.b.zrv", "-s0,0,639,399", "A.B.MAG"},
-    {"no extension, dot in the directory", 0, 0, 80, 400, "dir.x/NAME", "-s0,0,639,399", "NAME.MAG"},
-    {"shell metacharacters", 0, 0, 80, 400, "it's a \"pic\"; $(rm -rf x) `ls` & *.zrv",
-     "-s0,0,639,399", "IT'S A \"PIC\"; $(RM -RF X) `LS` & *.MAG"},
+    {.name = "full screen", .x0 = 0, .y0 = 0, .width = 80, .height = 400, .path = "PIC1.ZRV",
+     .area = "-s0,0,639,399", .mag_name = "PIC1.MAG"},
+    {.name = "raw tile", .x0 = 0, .y0 = 0, .width = 14, .height = 128, .path = "TILES.P",
+     .area = "-s0,0,111,127", .mag_name = "TILES.MAG"},
+    {.name = "failed first load", .x0 = -14, .y0 = 0, .width = 0, .height = 0, .path = "BROKEN.ZRV",
+     .area = "-s-112,0,-113,-1", .mag_name = "BROKEN.MAG"},
+    {.name = "placement off the top left", .x0 = -3, .y0 = -20, .width = 5, .height = 10, .path = "A.ZRV",
+     .area = "-s-24,-20,15,-11", .mag_name = "A.MAG"},
+    {.name = "numbers wrap at 16 bits", .x0 = 5000, .y0 = 32000, .width = 0, .height = 1000, .path = "W.ZRV",
+     .area = "-s-25536,32000,-25537,-32537", .mag_name = "W.MAG"},
+    {.name = "lower-case host name", .x0 = 1, .y0 = 2, .width = 3, .height = 4, .path = "pic2.zrv",
+     .area = "-s8,2,31,5", .mag_name = "PIC2.MAG"},
+    {.name = "another directory", .x0 = 0, .y0 = 0, .width = 80, .height = 400, .path = "../pics.d/Sub/pic3.P",
+     .area = "-s0,0,639,399", .mag_name = "PIC3.MAG"},
+    {.name = "several dots", .x0 = 0, .y0 = 0, .width = 80, .height = 400, .path = "dir/a.b.zrv",
+     .area = "-s0,0,639,399", .mag_name = "A.B.MAG"},
+    {.name = "no extension, dot in the directory", .x0 = 0, .y0 = 0, .width = 80, .height = 400,
+     .path = "dir.x/NAME", .area = "-s0,0,639,399", .mag_name = "NAME.MAG"},
+    {.name = "shell metacharacters", .x0 = 0, .y0 = 0, .width = 80, .height = 400,
+     .path = "it's a \"pic\"; $(rm -rf x) `ls` & *.zrv", .area = "-s0,0,639,399",
+     .mag_name = "IT'S A \"PIC\"; $(RM -RF X) `LS` & *.MAG"},
 };
 
 class SaverArguments : public testing::TestWithParam<ArgumentCase> {};
@@ -92,28 +103,7 @@ TEST_P(SaverArguments, SaverGetsTheAreaAndTheMagNameAsTwoArgumentsThenThePalette
     EXPECT_FALSE(file_exists(state.rgb_path));
 }
 
-INSTANTIATE_TEST_SUITE_P(Placements, SaverArguments, testing::ValuesIn(kArguments), [](const auto& info) {
-    std::string name;
-    for (const char* p = info.param.label; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
-
-// Sets an environment variable for the life of the object.
-struct ScopedEnv {
-    ScopedEnv(const char* name, const std::string& value) : name(name) {
-        const char* old = std::getenv(name);
-        had = old != nullptr;
-        if (had) saved = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had) setenv(name, saved.c_str(), 1);
-        else unsetenv(name);
-    }
-    const char* name;
-    bool had = false;
-    std::string saved;
-};
+INSTANTIATE_TEST_SUITE_P(Placements, SaverArguments, testing::ValuesIn(kArguments), RowName());
 
 TEST(MagSaver, ABareNameIsLookedForOnPath) {
     FakeSaver saver("mysaver");
@@ -197,18 +187,15 @@ TEST(MagSaver, WhatWasWrittenBeforeComesBeforeTheSaversOutput) {
     const LoadState state = placed(saver.dir, 0, 0, 80, 400);
     // Standard output goes to a file for the call; a text without a newline stays in
     // the buffer of a terminal as of a pipe until it is flushed.
-    std::fflush(stdout);
-    const int saved = dup(1);
-    const int out = open(saver.dir.file("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    close(out);
-    std::fputs("found PIC.ZRV ", stdout);
-    run_mag_saver(settings, state, "PIC.ZRV");
-    std::fputs("after\n", stdout);
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    EXPECT_EQ(read_file(saver.dir.file("out.txt")), "found PIC.ZRV saver output\nafter\n");
+    std::string out;
+    {
+        const CapturedStream stdout_file(1);
+        std::fputs("found PIC.ZRV ", stdout);
+        run_mag_saver(settings, state, "PIC.ZRV");
+        std::fputs("after\n", stdout);
+        out = stdout_file.text();
+    }
+    EXPECT_EQ(out, "found PIC.ZRV saver output\nafter\n");
 }
 
 }  // namespace

@@ -2,15 +2,15 @@
 // clipping, the empty area, bad arguments, and replacing an earlier file.
 #include "palette/presets.h"
 #include "support/process.h"
+#include "support/row_name.h"
 #include "support/saver_fixture.h"
+#include "support/screen_pixels.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 #include <cstdint>
 #include <string>
@@ -138,33 +138,44 @@ MagPicture expect_mag_of_screen(const SaverScreen& s, const std::string& name, i
     int wrong = 0;
     for (int y = y1; y <= y2; ++y)
         for (int x = x1; x <= x2; ++x)
-            wrong += m.pixels[static_cast<size_t>(y - y1) * width + (x - x1)] != s.pixel(x, y);
+            wrong += m.pixels[static_cast<size_t>(y - y1) * width + (x - x1)] != get_pixel(*s.screen, x, y);
     EXPECT_EQ(wrong, 0);
     EXPECT_LE(m.flag_b_size + m.pixel_size, first_match_bytes(m));
     return m;
 }
 
 struct AreaCase {
-    const char* label;
+    const char* name;
     Content content;
     const char* option;
     int x1, y1, x2, y2;  // the area the file must hold
 };
 
-void PrintTo(const AreaCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const AreaCase& c, std::ostream* os) { *os << c.name; }
 
 const AreaCase kAreas[] = {
-    {"full screen of dithered art", Content::dithered, "-s0,0,639,399", 0, 0, 639, 399},
-    {"full screen of noise", Content::noise, "-s0,0,639,399", 0, 0, 639, 399},
-    {"full screen of bands for every copy flag", Content::copy_bands, "-s0,0,639,399", 0, 0, 639, 399},
-    {"full screen of one colour", Content::flat, "-s0,0,639,399", 0, 0, 639, 399},
-    {"raw tile", Content::dithered, "-s0,0,111,127", 0, 0, 111, 127},
-    {"one unit wide", Content::dithered, "-s8,10,15,60", 8, 10, 15, 60},
-    {"one pixel, rounded to a byte", Content::noise, "-s13,7,13,7", 8, 7, 15, 7},
-    {"right and bottom edges", Content::dithered, "-s600,350,639,399", 600, 350, 639, 399},
-    {"unaligned edges rounded out", Content::noise, "-s3,5,100,50", 0, 5, 103, 50},
-    {"clipped to the screen", Content::dithered, "-s-20,-5,700,500", 0, 0, 639, 399},
-    {"16-bit numbers off the top left", Content::noise, "-s-32768,-32768,20,3", 0, 0, 23, 3},
+    {.name = "full screen of dithered art", .content = Content::dithered, .option = "-s0,0,639,399",
+     .x1 = 0, .y1 = 0, .x2 = 639, .y2 = 399},
+    {.name = "full screen of noise", .content = Content::noise, .option = "-s0,0,639,399",
+     .x1 = 0, .y1 = 0, .x2 = 639, .y2 = 399},
+    {.name = "full screen of bands for every copy flag", .content = Content::copy_bands, .option = "-s0,0,639,399",
+     .x1 = 0, .y1 = 0, .x2 = 639, .y2 = 399},
+    {.name = "full screen of one colour", .content = Content::flat, .option = "-s0,0,639,399",
+     .x1 = 0, .y1 = 0, .x2 = 639, .y2 = 399},
+    {.name = "raw tile", .content = Content::dithered, .option = "-s0,0,111,127",
+     .x1 = 0, .y1 = 0, .x2 = 111, .y2 = 127},
+    {.name = "one unit wide", .content = Content::dithered, .option = "-s8,10,15,60",
+     .x1 = 8, .y1 = 10, .x2 = 15, .y2 = 60},
+    {.name = "one pixel, rounded to a byte", .content = Content::noise, .option = "-s13,7,13,7",
+     .x1 = 8, .y1 = 7, .x2 = 15, .y2 = 7},
+    {.name = "right and bottom edges", .content = Content::dithered, .option = "-s600,350,639,399",
+     .x1 = 600, .y1 = 350, .x2 = 639, .y2 = 399},
+    {.name = "unaligned edges rounded out", .content = Content::noise, .option = "-s3,5,100,50",
+     .x1 = 0, .y1 = 5, .x2 = 103, .y2 = 50},
+    {.name = "clipped to the screen", .content = Content::dithered, .option = "-s-20,-5,700,500",
+     .x1 = 0, .y1 = 0, .x2 = 639, .y2 = 399},
+    {.name = "16-bit numbers off the top left", .content = Content::noise, .option = "-s-32768,-32768,20,3",
+     .x1 = 0, .y1 = 0, .x2 = 23, .y2 = 3},
 };
 
 class MagdsaveArea : public testing::TestWithParam<AreaCase> {};
@@ -187,11 +198,7 @@ TEST_P(MagdsaveArea, FileDecodesToTheScreenAreaInTheUndimmedPalette) {
     EXPECT_EQ(s.files(), std::vector<std::string>({"PIC.MAG", "PIC.RGB", "screen.dev"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Areas, MagdsaveArea, testing::ValuesIn(kAreas), [](const auto& info) {
-    std::string name;
-    for (const char* p = info.param.label; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Areas, MagdsaveArea, testing::ValuesIn(kAreas), RowName());
 
 TEST(Magdsave, WithoutAWholePaletteFileTheRegistersAreUsed) {
     SaverScreen s;
@@ -265,18 +272,9 @@ TEST(Magdsave, ReplacesAnEarlierFileOnlyByAWholeOne) {
     // An ordinary user cannot write into a directory of root's: the earlier file stays.
     chmod(s.dir.path.c_str(), 0555);
     chmod(s.device().c_str(), 0666);
-    std::vector<std::string> args = {bin_path("magdsave"), "-s0,0,639,399", "PIC.MAG"};
-    std::string program = args[0];
-    if (geteuid() == 0) {
-        args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups"});
-        program = "/usr/bin/setpriv";
-    } else {
-        args.erase(args.begin());
-    }
-    ProcessOptions options;
-    options.cwd = s.dir.path;
-    options.env["PC98_SCREEN"] = s.device();
-    ProcessResult r = run_process(program, args, options);
+    ProcessOptions options = s.options();
+    options.unprivileged = true;
+    ProcessResult r = run_process("magdsave", {"-s0,0,639,399", "PIC.MAG"}, options);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("PIC.MAG"), std::string::npos) << r.err;
     EXPECT_EQ(read_file(s.dir.file("PIC.MAG")), "earlier file");
@@ -304,11 +302,8 @@ TEST(Magdsave, ZrvlSavesEachPictureFileAsMag) {
     write_file(s.dir.file("pics.p"), tiles);
     // The same first tile, so that both files leave the same columns 0..13.
     write_file(s.dir.file("ONE.ZRV"), tiles.substr(0, 7168));
-    ProcessOptions options;
-    options.cwd = s.dir.path;
-    options.env["PC98_SCREEN"] = s.device();
+    ProcessOptions options = s.options();
     options.env["PATH"] = "/usr/bin:/bin";
-    options.close_stdin = true;
     ProcessResult r = run_process("zrvl", {"-M", "ONE.ZRV", "pics.p"}, options);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(s.files(), std::vector<std::string>({"ONE.MAG", "ONE.ZRV", "PICS.MAG", "pics.p", "screen.dev"}));

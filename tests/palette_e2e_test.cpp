@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -41,12 +40,11 @@ protected:
         chmod(dev_dir.c_str(), 0777);  // the device may be made by an ordinary user
     }
     // zrvl in the work directory, on the test's screen device.
-    ProcessResult zrvl(const std::vector<std::string>& args, const std::string& keys = "") {
-        ProcessOptions o;
-        o.cwd = work;
-        o.env["PC98_SCREEN"] = device;
-        o.input = keys;
-        return run_process(bin_path("zrvl"), args, o);
+    ProcessResult zrvl(const std::vector<std::string>& args, const std::string& keys = "") const {
+        return run_process("zrvl", args, options(keys));
+    }
+    ProcessOptions options(const std::string& keys = "") const {
+        return {.cwd = work, .env = {{"PC98_SCREEN", device}}, .input = keys};
     }
     std::string screen() const { return read_file(device); }
     std::string registers() const { return screen().substr(offsetof(ScreenDevice, palette), kPaletteBytes); }
@@ -111,18 +109,9 @@ TEST_F(PaletteRun, UncreatableFilePassesSilentlyAndThePictureIsShown) {
     std::remove(device.c_str());
 
     chmod(work.c_str(), 0555);
-    ProcessOptions o;
-    o.cwd = work;
-    o.env["PC98_SCREEN"] = device;
-    std::vector<std::string> args = {bin_path("zrvl"), "-R", "PIC.ZRV"};
-    std::string program = args[0];
-    if (geteuid() == 0) {  // root writes anywhere: run as an ordinary user
-        args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups"});
-        program = "/usr/bin/setpriv";
-    } else {
-        args.erase(args.begin());
-    }
-    ProcessResult r = run_process(program, args, o);
+    ProcessOptions o = options();
+    o.unprivileged = true;  // root writes anywhere
+    ProcessResult r = run_process("zrvl", {"-R", "PIC.ZRV"}, o);
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(r.out, quiet.out);
     EXPECT_FALSE(file_exists(work + "/PIC.RGB"));
@@ -150,9 +139,7 @@ TEST_F(PaletteRun, TheFadeRunsAlsoAfterABreakAndTheHighResolutionRefusal) {
     ASSERT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_EQ(registers(), bytes_of(scaled(own, 55)));
 
-    ProcessOptions o;
-    o.env["PC98_SCREEN"] = device;
-    ASSERT_EQ(run_process("pc98screen", {"machine", "hires"}, o).exit_code, 0);
+    ASSERT_EQ(run_process("pc98screen", {"machine", "hires"}, options()).exit_code, 0);
     r = zrvl({"-K50", "PIC.ZRV"});
     ASSERT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_EQ(registers(), std::string(kPaletteBytes, '\0'));

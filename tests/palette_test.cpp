@@ -2,13 +2,12 @@
 #include "palette/output.h"
 #include "palette/presets.h"
 #include "palette/tone.h"
+#include "support/capture.h"
+#include "support/child.h"
 #include "support/process.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -70,8 +69,12 @@ struct ToneCase {
 
 TEST(ScaleTone, NamedValues) {
     const ToneCase cases[] = {
-        {15, 50, 7}, {13, 50, 6}, {1, 50, 0},      {15, 95, 14},  {15, 100, 15}, {15, 0, 0},
-        {15, 6, 0},  {15, 7, 1},  {200, 50, 100}, {255, 100, 255}, {255, 95, 242}, {255, 0, 0},
+        {.value = 15, .tone = 50, .expected = 7}, {.value = 13, .tone = 50, .expected = 6},
+        {.value = 1, .tone = 50, .expected = 0}, {.value = 15, .tone = 95, .expected = 14},
+        {.value = 15, .tone = 100, .expected = 15}, {.value = 15, .tone = 0, .expected = 0},
+        {.value = 15, .tone = 6, .expected = 0}, {.value = 15, .tone = 7, .expected = 1},
+        {.value = 200, .tone = 50, .expected = 100}, {.value = 255, .tone = 100, .expected = 255},
+        {.value = 255, .tone = 95, .expected = 242}, {.value = 255, .tone = 0, .expected = 0},
     };
     for (const ToneCase& c : cases) {
         Palette p{};
@@ -132,11 +135,10 @@ TEST_F(PaletteFile, UncreatablePathsPassSilently) {
     mkdir(dir.file("sub").c_str(), 0755);
     const std::string paths[] = {dir.file("missing/PIC.RGB"), dir.file("sub")};
     for (const std::string& path : paths) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        const CapturedStream out(1), err(2);
         palette_file_write(palette, path.c_str());
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(out.text(), "");
+        EXPECT_EQ(err.text(), "");
     }
     EXPECT_FALSE(file_exists(dir.file("missing")));
 }
@@ -146,19 +148,8 @@ TEST_F(PaletteFile, ReadOnlyDirectoryPassesSilently) {
     std::string ro = dir.file("ro");
     mkdir(ro.c_str(), 0555);
     std::string path = ro + "/PIC.RGB";
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Root ignores permissions: write as an ordinary user.
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
-        palette_file_write(palette, path.c_str());
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // Root ignores permissions: write as an ordinary user.
+    EXPECT_EQ(run_in_child([&] { palette_file_write(palette, path.c_str()); }, {.unprivileged = true}), 0);
     EXPECT_FALSE(file_exists(path));
 }
 

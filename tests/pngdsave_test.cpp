@@ -1,7 +1,9 @@
 // pngdsave: the PNG it writes holds exactly the clipped screen area in the undimmed
 // palette, as libpng reads it; the empty area and bad arguments write nothing.
 #include "support/process.h"
+#include "support/row_name.h"
 #include "support/saver_fixture.h"
+#include "support/screen_pixels.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -35,16 +37,17 @@ std::string read_png(const std::string& path, PngPicture& picture) {
 }
 
 struct AreaCase {
+    const char* name;
     const char* option;
     int x1, y1, x2, y2;  // the area the file must hold: clipped, never rounded
 };
 
 const AreaCase kAreas[] = {
-    {"-s0,0,639,399", 0, 0, 639, 399},
-    {"-s3,5,100,50", 3, 5, 100, 50},
-    {"-s13,7,13,7", 13, 7, 13, 7},
-    {"-s630,390,639,399", 630, 390, 639, 399},
-    {"-s-20,-5,700,500", 0, 0, 639, 399},
+    {.name = "full screen", .option = "-s0,0,639,399", .x1 = 0, .y1 = 0, .x2 = 639, .y2 = 399},
+    {.name = "unaligned edges kept", .option = "-s3,5,100,50", .x1 = 3, .y1 = 5, .x2 = 100, .y2 = 50},
+    {.name = "one pixel", .option = "-s13,7,13,7", .x1 = 13, .y1 = 7, .x2 = 13, .y2 = 7},
+    {.name = "right and bottom edges", .option = "-s630,390,639,399", .x1 = 630, .y1 = 390, .x2 = 639, .y2 = 399},
+    {.name = "clipped to the screen", .option = "-s-20,-5,700,500", .x1 = 0, .y1 = 0, .x2 = 639, .y2 = 399},
 };
 
 class PngdsaveArea : public testing::TestWithParam<AreaCase> {};
@@ -67,7 +70,7 @@ TEST_P(PngdsaveArea, FileHoldsTheScreenAreaInTheUndimmedPalette) {
     int wrong = 0;
     for (int y = c.y1; y <= c.y2; ++y)
         for (int x = c.x1; x <= c.x2; ++x) {
-            const int n = s.pixel(x, y);
+            const int n = get_pixel(*s.screen, x, y);
             const std::array<uint8_t, 3> expected = {static_cast<uint8_t>((rgb[3 * n] & 15) * 17),
                                                      static_cast<uint8_t>((rgb[3 * n + 1] & 15) * 17),
                                                      static_cast<uint8_t>((rgb[3 * n + 2] & 15) * 17)};
@@ -76,7 +79,7 @@ TEST_P(PngdsaveArea, FileHoldsTheScreenAreaInTheUndimmedPalette) {
     EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Areas, PngdsaveArea, testing::ValuesIn(kAreas));
+INSTANTIATE_TEST_SUITE_P(Areas, PngdsaveArea, testing::ValuesIn(kAreas), RowName());
 
 TEST(Pngdsave, TheNameTakesPngForItsExtension) {
     const std::vector<std::pair<std::string, std::string>> names = {
@@ -115,11 +118,7 @@ TEST(Pngdsave, ZrvlConvertsPictureFilesToPng) {
     for (int i = 0; i < 7168; ++i) tile += static_cast<char>(i * 37 % 251);
     write_file(s.dir.file("A.ZRV"), tile);
     write_file(s.dir.file("b.p"), tile + tile);
-    ProcessOptions options;
-    options.cwd = s.dir.path;
-    options.env["PC98_SCREEN"] = s.device();
-    options.close_stdin = true;
-    ProcessResult r = run_process("zrvl", {"-Epngdsave", "*.*"}, options);
+    ProcessResult r = s.run("zrvl", {"-Epngdsave", "*.*"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(s.files(), std::vector<std::string>({"A.PNG", "A.ZRV", "B.PNG", "b.p", "screen.dev"}));
     for (const char* name : {"A.PNG", "B.PNG"}) {

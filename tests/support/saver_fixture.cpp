@@ -57,12 +57,6 @@ void SaverScreen::paint(Content content) {
         for (int x = 0; x < 640; ++x) set_pixel(*screen, x, y, content_pixel(content, x, y));
 }
 
-int SaverScreen::pixel(int x, int y) const {
-    int c = 0;
-    for (int p = 0; p < 4; ++p) c |= (screen->planes[p][y * 80 + x / 8] >> (7 - (x & 7)) & 1) << p;
-    return c;
-}
-
 void SaverScreen::save() const {
     write_file(device(), std::string(reinterpret_cast<const char*>(screen.get()), sizeof(ScreenDevice)));
 }
@@ -71,12 +65,12 @@ void SaverScreen::write_palette_file(const std::string& name, const std::vector<
     write_file(dir.file(name.substr(0, name.rfind('.')) + ".RGB"), std::string(rgb.begin(), rgb.end()));
 }
 
+ProcessOptions SaverScreen::options() const {
+    return {.cwd = dir.path, .env = {{"PC98_SCREEN", device()}}, .close_stdin = true};
+}
+
 ProcessResult SaverScreen::run(const std::string& tool, const std::vector<std::string>& args) const {
-    ProcessOptions options;
-    options.cwd = dir.path;
-    options.env["PC98_SCREEN"] = device();
-    options.close_stdin = true;
-    return run_process(tool, args, options);
+    return run_process(tool, args, options());
 }
 
 std::vector<std::string> SaverScreen::files() const {

@@ -25,12 +25,12 @@ struct SaverScreen {
 
     // Paints the whole screen with the content.
     void paint(Content content);
-    // Colour index of a screen pixel.
-    int pixel(int x, int y) const;
     // Writes the device file.
     void save() const;
     // The 48-byte palette file beside NAME.MAG.
     void write_palette_file(const std::string& name, const std::vector<uint8_t>& rgb) const;
+    // Options for a run in the directory on the device, without input.
+    ProcessOptions options() const;
     // Runs a tool of build/bin in the directory on the device.
     ProcessResult run(const std::string& tool, const std::vector<std::string>& args) const;
     // The names in the directory, sorted.
