@@ -1,6 +1,7 @@
 // The whole-file read: chunking, the cursor and its count, and both failure paths.
 #include "base/texts.h"
 #include "load/file_buffer.h"
+#include "support/capture.h"
 #include "support/process.h"
 
 #include <fcntl.h>
@@ -55,11 +56,13 @@ TEST_F(FileBuffer, ReadsInChunksOf16384AtShiftedOffsets) {
         size_t length;
         std::vector<Read> expected;
     } cases[] = {
-        {0, {}},
-        {16384, {{0, 16384}}},
-        {16385, {{0, 16384}, {16384, 1}}},
-        {100000, {{0, 16384}, {16384, 16384}, {32768, 16384}, {49152, 16384}, {65536, 16384}, {81920, 16384},
-                  {98304, 1696}}},
+        {.length = 0, .expected = {}},
+        {.length = 16384, .expected = {{.offset = 0, .size = 16384}}},
+        {.length = 16385, .expected = {{.offset = 0, .size = 16384}, {.offset = 16384, .size = 1}}},
+        {.length = 100000,
+         .expected = {{.offset = 0, .size = 16384}, {.offset = 16384, .size = 16384}, {.offset = 32768, .size = 16384},
+                      {.offset = 49152, .size = 16384}, {.offset = 65536, .size = 16384},
+                      {.offset = 81920, .size = 16384}, {.offset = 98304, .size = 1696}}},
     };
     for (const Case& c : cases) {
         reads.clear();
@@ -99,9 +102,13 @@ TEST_F(FileBuffer, ShortReadGivesTheReadMessageAndClosesTheFile) {
     fail_at_read = 1;
     FILE* file = open_file_of(40000);
     int fd = fileno(file);
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(read_into_buffer(state, file));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), text_read_error);
+    std::string out;
+    {
+        const CapturedStream stdout_file(1);
+        EXPECT_FALSE(read_into_buffer(state, file));
+        out = stdout_file.text();
+    }
+    EXPECT_EQ(out, text_read_error);
     EXPECT_EQ(reads.size(), 2u);
     EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // closed
     EXPECT_EQ(state.buffer, nullptr);
@@ -117,9 +124,13 @@ TEST_F(FileBuffer, LengthsBeyondASigned32BitCountTakeTheMemoryPath) {
         ::close(fd);
         FILE* file = std::fopen(path.c_str(), "rb");
         int file_fd = fileno(file);
-        testing::internal::CaptureStdout();
-        EXPECT_FALSE(read_into_buffer(state, file));
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(text_no_memory) + "\n") << length;
+        std::string out;
+        {
+            const CapturedStream stdout_file(1);
+            EXPECT_FALSE(read_into_buffer(state, file));
+            out = stdout_file.text();
+        }
+        EXPECT_EQ(out, std::string(text_no_memory) + "\n") << length;
         EXPECT_TRUE(reads.empty());
         EXPECT_EQ(fcntl(file_fd, F_GETFD), -1);
         EXPECT_EQ(state.buffer, nullptr);

@@ -1,14 +1,11 @@
 // pc98screen end to end: dump and load layout, PNG pictures, status, machine kind, reset.
-#include "pc98/device_file.h"
 #include "pc98/screen.h"
+#include "support/device_dir.h"
 #include "support/process.h"
 #include "support/screen_pixels.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
-
-#include <sys/mman.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <csetjmp>
@@ -20,28 +17,10 @@ namespace {
 
 constexpr size_t kDumpBytes = 4 * 32000 + 48;
 
-// A device file in a temporary directory, mapped here as well as in the tool.
-struct Device {
-    Device() {
-        char error[256] = "";
-        s = screen_device_map(path.c_str(), error, sizeof error);
-        if (!s) ADD_FAILURE() << error;
-    }
-    ~Device() {
-        if (s) munmap(s, sizeof(ScreenDevice));
-    }
-    ProcessResult run(const std::vector<std::string>& args, const std::string& input = {}) const {
-        ProcessOptions options;
-        options.env["PC98_SCREEN"] = path;
-        options.input = input;
-        options.close_stdin = input.empty();
-        return run_process("pc98screen", args, options);
-    }
-    std::string bytes() const { return read_file(path); }
-    TempDir dir;
-    std::string path = dir.file("screen");
-    ScreenDevice* s = nullptr;
-};
+// pc98screen in the device's directory, on its device; the input on a pipe, or /dev/null without.
+ProcessResult pc98screen(const DeviceDir& dev, const std::vector<std::string>& args, const std::string& input = {}) {
+    return dev.run("pc98screen", args, input);
+}
 
 struct DecodedPng {
     bool ok = false;
@@ -97,59 +76,59 @@ DecodedPng decode_png(const std::string& bytes) {
 // --- dump and load ---
 
 TEST(Pc98ScreenDump, VisiblePlanesThenPaletteRegisters) {
-    Device dev;
-    ASSERT_TRUE(dev.s);
+    DeviceDir dev;
+    ScreenDevice& s = dev.screen();
     std::string expected;
     for (int p = 0; p < 4; ++p) {
-        for (int off = 0; off < 65536; ++off) dev.s->planes[p][off] = static_cast<uint8_t>(off * 7 + p * 31);
-        expected.append(reinterpret_cast<const char*>(dev.s->planes[p]), 32000);
+        for (int off = 0; off < 65536; ++off) s.planes[p][off] = static_cast<uint8_t>(off * 7 + p * 31);
+        expected.append(reinterpret_cast<const char*>(s.planes[p]), 32000);
     }
     for (int n = 0; n < 16; ++n) {
-        palette_set_entry(*dev.s, n, static_cast<uint8_t>(n), static_cast<uint8_t>(0x20 + n), static_cast<uint8_t>(0xF0 + n));
+        palette_set_entry(s, n, static_cast<uint8_t>(n), static_cast<uint8_t>(0x20 + n), static_cast<uint8_t>(0xF0 + n));
         expected += {static_cast<char>(n), static_cast<char>(0x20 + n), static_cast<char>(0xF0 + n)};
     }
     ASSERT_EQ(expected.size(), kDumpBytes);
 
-    const ProcessResult to_file = dev.run({"dump", dev.dir.file("out.dump")});
+    const ProcessResult to_file = pc98screen(dev, {"dump", dev.dir.file("out.dump")});
     EXPECT_EQ(to_file.exit_code, 0) << to_file.err;
     EXPECT_EQ(read_file(dev.dir.file("out.dump")), expected);
 
-    const ProcessResult to_stdout = dev.run({"dump", "-"});
+    const ProcessResult to_stdout = pc98screen(dev, {"dump", "-"});
     EXPECT_EQ(to_stdout.exit_code, 0) << to_stdout.err;
     EXPECT_EQ(to_stdout.out, expected);
 }
 
 TEST(Pc98ScreenLoad, RoundTripsAndLeavesOffScreenMemory) {
-    Device dev;
-    ASSERT_TRUE(dev.s);
-    dev.s->planes[1][32000] = 0x99;
-    dev.s->planes[3][65535] = 0x42;
+    DeviceDir dev;
+    ScreenDevice& s = dev.screen();
+    s.planes[1][32000] = 0x99;
+    s.planes[3][65535] = 0x42;
     std::string image(kDumpBytes, '\0');
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 2654435761u) >> 13);
     write_file(dev.dir.file("in.dump"), image);
 
-    ProcessResult load = dev.run({"load", dev.dir.file("in.dump")});
+    ProcessResult load = pc98screen(dev, {"load", dev.dir.file("in.dump")});
     EXPECT_EQ(load.exit_code, 0) << load.err;
-    EXPECT_EQ(dev.s->planes[2][31999], static_cast<uint8_t>(image[2 * 32000 + 31999]));
-    EXPECT_EQ(dev.s->palette[15][2], static_cast<uint8_t>(image[kDumpBytes - 1]));
-    EXPECT_EQ(dev.s->planes[1][32000], 0x99);
-    EXPECT_EQ(dev.s->planes[3][65535], 0x42);
-    EXPECT_EQ(dev.run({"dump", "-"}).out, image);
+    EXPECT_EQ(s.planes[2][31999], static_cast<uint8_t>(image[2 * 32000 + 31999]));
+    EXPECT_EQ(s.palette[15][2], static_cast<uint8_t>(image[kDumpBytes - 1]));
+    EXPECT_EQ(s.planes[1][32000], 0x99);
+    EXPECT_EQ(s.planes[3][65535], 0x42);
+    EXPECT_EQ(pc98screen(dev, {"dump", "-"}).out, image);
 
     std::string second = image;
     second[5] ^= 0x5A;
-    load = dev.run({"load", "-"}, second);
+    load = pc98screen(dev, {"load", "-"}, second);
     EXPECT_EQ(load.exit_code, 0) << load.err;
-    EXPECT_EQ(dev.run({"dump", "-"}).out, second);
+    EXPECT_EQ(pc98screen(dev, {"dump", "-"}).out, second);
 }
 
 TEST(Pc98ScreenLoad, WrongSizeIsRefusedAndDeviceUntouched) {
     for (size_t size : {size_t{1}, kDumpBytes - 1, kDumpBytes + 1, 4 * kDumpBytes}) {
-        Device dev;
-        ASSERT_TRUE(dev.s);
-        dev.s->planes[0][0] = 0x77;
+        DeviceDir dev;
+        ScreenDevice& s = dev.screen();
+        s.planes[0][0] = 0x77;
         const std::string before = dev.bytes();
-        const ProcessResult r = dev.run({"load", "-"}, std::string(size, '\x11'));
+        const ProcessResult r = pc98screen(dev, {"load", "-"}, std::string(size, '\x11'));
         EXPECT_EQ(r.exit_code, 1) << "size " << size;
         const std::string told = size > kDumpBytes ? "of more than 128048" : std::to_string(size);
         EXPECT_NE(r.err.find("wrong size " + told + " bytes, expected 128048"), std::string::npos) << r.err;
@@ -159,10 +138,10 @@ TEST(Pc98ScreenLoad, WrongSizeIsRefusedAndDeviceUntouched) {
 
 // Reading stops one byte past a dump's size, so an endless input is refused at once.
 TEST(Pc98ScreenLoad, EndlessInputIsRefusedAtOnce) {
-    Device dev;
-    ASSERT_TRUE(dev.s);
+    DeviceDir dev;
+    dev.screen();
     const std::string before = dev.bytes();
-    const ProcessResult r = dev.run({"load", "/dev/zero"});
+    const ProcessResult r = pc98screen(dev, {"load", "/dev/zero"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("wrong size of more than 128048 bytes"), std::string::npos) << r.err;
     EXPECT_EQ(dev.bytes(), before);
@@ -171,15 +150,15 @@ TEST(Pc98ScreenLoad, EndlessInputIsRefusedAtOnce) {
 // --- png ---
 
 TEST(Pc98ScreenPng, IndicesAndPaletteOfTheVisibleScreen) {
-    Device dev;
-    ASSERT_TRUE(dev.s);
+    DeviceDir dev;
+    ScreenDevice& s = dev.screen();
     auto index_at = [](int x, int y) { return ((x / 3) ^ (y * 5)) & 15; };
     for (int y = 0; y < 400; ++y)
-        for (int x = 0; x < 640; ++x) set_pixel(*dev.s, x, y, index_at(x, y));
-    for (int n = 0; n < 16; ++n) palette_set_entry(*dev.s, n, static_cast<uint8_t>(n), static_cast<uint8_t>(15 - n), 7);
-    palette_set_entry(*dev.s, 3, 0x13, 0xFF, 0x10);  // raw values above 15 show by their low four bits
+        for (int x = 0; x < 640; ++x) set_pixel(s, x, y, index_at(x, y));
+    for (int n = 0; n < 16; ++n) palette_set_entry(s, n, static_cast<uint8_t>(n), static_cast<uint8_t>(15 - n), 7);
+    palette_set_entry(s, 3, 0x13, 0xFF, 0x10);  // raw values above 15 show by their low four bits
 
-    const ProcessResult r = dev.run({"png", dev.dir.file("screen.png")});
+    const ProcessResult r = pc98screen(dev, {"png", dev.dir.file("screen.png")});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const DecodedPng png = decode_png(read_file(dev.dir.file("screen.png")));
     ASSERT_TRUE(png.ok);
@@ -199,22 +178,22 @@ TEST(Pc98ScreenPng, IndicesAndPaletteOfTheVisibleScreen) {
         for (int x = 0; x < 640; ++x) wrong += png.at(x, y) != index_at(x, y);
     EXPECT_EQ(wrong, 0);
 
-    EXPECT_EQ(dev.run({"png", "-"}).out, read_file(dev.dir.file("screen.png")));
+    EXPECT_EQ(pc98screen(dev, {"png", "-"}).out, read_file(dev.dir.file("screen.png")));
 }
 
 TEST(Pc98ScreenPng, AspectRepeatsLinesTo480AndScaleEnlarges) {
-    Device dev;
-    ASSERT_TRUE(dev.s);
+    DeviceDir dev;
+    ScreenDevice& s = dev.screen();
     // The first nine pixels of each line spell its number in binary, index 1 for a set bit.
     for (int y = 0; y < 400; ++y)
-        for (int bit = 0; bit < 9; ++bit) set_pixel(*dev.s, bit, y, (y >> bit) & 1);
+        for (int bit = 0; bit < 9; ++bit) set_pixel(s, bit, y, (y >> bit) & 1);
     auto line_of = [](const DecodedPng& png, int row, int scale) {
         int y = 0;
         for (int bit = 0; bit < 9; ++bit) y |= png.at(bit * scale, row) << bit;
         return y;
     };
 
-    ASSERT_EQ(dev.run({"png", "--aspect", dev.dir.file("a.png")}).exit_code, 0);
+    ASSERT_EQ(pc98screen(dev, {"png", "--aspect", dev.dir.file("a.png")}).exit_code, 0);
     const DecodedPng aspect = decode_png(read_file(dev.dir.file("a.png")));
     ASSERT_TRUE(aspect.ok);
     EXPECT_EQ(aspect.width, 640);
@@ -229,7 +208,7 @@ TEST(Pc98ScreenPng, AspectRepeatsLinesTo480AndScaleEnlarges) {
     }
     EXPECT_EQ(repeats, 80);
 
-    ASSERT_EQ(dev.run({"png", dev.dir.file("s.png"), "--scale", "3", "--aspect"}).exit_code, 0);
+    ASSERT_EQ(pc98screen(dev, {"png", dev.dir.file("s.png"), "--scale", "3", "--aspect"}).exit_code, 0);
     const DecodedPng scaled = decode_png(read_file(dev.dir.file("s.png")));
     ASSERT_TRUE(scaled.ok);
     EXPECT_EQ(scaled.width, 1920);
@@ -241,42 +220,40 @@ TEST(Pc98ScreenPng, AspectRepeatsLinesTo480AndScaleEnlarges) {
 // --- status, machine, reset ---
 
 TEST(Pc98ScreenStatus, ReportsStateAndMachineAndResetChangeIt) {
-    Device dev;
-    ASSERT_TRUE(dev.s);
-    const std::string zero_palette = std::string("palette:") + [] {
-        std::string s;
-        for (int n = 0; n < 16; ++n) s += " 000000";
-        return s;
-    }() + "\n";
+    DeviceDir dev;
+    ScreenDevice& s = dev.screen();
+    std::string zero_palette = "palette:";
+    for (int n = 0; n < 16; ++n) zero_palette += " 000000";
+    zero_palette += "\n";
     const std::string power_on =
         "machine: normal\nanalog_mode: off\nmode_640x400: off\ngraphics: off\ntext: on\n"
         "grcg_mode: 0x00\ngrcg_tiles: 0x00 0x00 0x00 0x00\n" + zero_palette;
-    ProcessResult r = dev.run({"status"});
+    ProcessResult r = pc98screen(dev, {"status"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, power_on);
 
-    analog_mode_on(*dev.s);
-    graphics_set_640x400(*dev.s);
-    graphics_display_on(*dev.s);
-    text_screen_off(*dev.s);
-    grcg_set_mode(*dev.s, 0xC0);
-    for (uint8_t t : {0x00, 0xFF, 0x0F, 0xA5}) grcg_set_tile(*dev.s, t);
-    palette_set_entry(*dev.s, 0, 0x0F, 0x01, 0x1A);
-    palette_set_entry(*dev.s, 15, 0xFF, 0x00, 0x0C);
-    ASSERT_EQ(dev.run({"machine", "hires"}).exit_code, 0);
-    r = dev.run({"status"});
+    analog_mode_on(s);
+    graphics_set_640x400(s);
+    graphics_display_on(s);
+    text_screen_off(s);
+    grcg_set_mode(s, 0xC0);
+    for (uint8_t t : {0x00, 0xFF, 0x0F, 0xA5}) grcg_set_tile(s, t);
+    palette_set_entry(s, 0, 0x0F, 0x01, 0x1A);
+    palette_set_entry(s, 15, 0xFF, 0x00, 0x0C);
+    ASSERT_EQ(pc98screen(dev, {"machine", "hires"}).exit_code, 0);
+    r = pc98screen(dev, {"status"});
     EXPECT_EQ(r.out,
               "machine: hires\nanalog_mode: on\nmode_640x400: on\ngraphics: on\ntext: off\n"
               "grcg_mode: 0xc0\ngrcg_tiles: 0x00 0xff 0x0f 0xa5\n"
               "palette: 0f011a 000000 000000 000000 000000 000000 000000 000000 000000 000000 000000 000000 "
               "000000 000000 000000 ff000c\n");
 
-    ASSERT_EQ(dev.run({"machine", "normal"}).exit_code, 0);
-    EXPECT_FALSE(is_hires_machine(*dev.s));
-    dev.s->planes[2][100] = 0x55;
-    ASSERT_EQ(dev.run({"reset"}).exit_code, 0);
-    EXPECT_EQ(dev.run({"status"}).out, power_on);
-    EXPECT_EQ(dev.s->planes[2][100], 0);
+    ASSERT_EQ(pc98screen(dev, {"machine", "normal"}).exit_code, 0);
+    EXPECT_FALSE(is_hires_machine(s));
+    s.planes[2][100] = 0x55;
+    ASSERT_EQ(pc98screen(dev, {"reset"}).exit_code, 0);
+    EXPECT_EQ(pc98screen(dev, {"status"}).out, power_on);
+    EXPECT_EQ(s.planes[2][100], 0);
 }
 
 // --- refusals ---
@@ -291,10 +268,7 @@ TEST(Pc98ScreenDevice, ForeignFileRefusedWithExitTwoAndUntouched) {
     const std::string expected_err =
         "pc98screen: screen device " + path + ": not a screen device (wrong size 19 bytes, expected 262240)\n";
     for (const auto& args : commands) {
-        ProcessOptions options;
-        options.env["PC98_SCREEN"] = path;
-        options.close_stdin = true;
-        const ProcessResult r = run_process("pc98screen", args, options);
+        const ProcessResult r = run_process("pc98screen", args, {.env = {{"PC98_SCREEN", path}}, .close_stdin = true});
         EXPECT_EQ(r.exit_code, 2) << args[0];
         EXPECT_EQ(r.err, expected_err) << args[0];
         EXPECT_EQ(r.out, "") << args[0];
@@ -322,10 +296,7 @@ TEST(Pc98ScreenUsage, BadArgumentsExitOneWithoutTouchingTheDevice) {
     TempDir dir;
     const std::string path = dir.file("screen");
     for (const auto& args : cases) {
-        ProcessOptions options;
-        options.env["PC98_SCREEN"] = path;
-        options.close_stdin = true;
-        const ProcessResult r = run_process("pc98screen", args, options);
+        const ProcessResult r = run_process("pc98screen", args, {.env = {{"PC98_SCREEN", path}}, .close_stdin = true});
         const std::string shown = args.empty() ? "(none)" : args[0] + " ...";
         EXPECT_EQ(r.exit_code, 1) << shown;
         EXPECT_NE(r.err.find("usage: pc98screen"), std::string::npos) << shown;

@@ -4,6 +4,7 @@
 #include "base/texts.h"
 #include "load/picture_loop.h"
 #include "palette/presets.h"
+#include "support/capture.h"
 #include "support/picture_bytes.h"
 #include "support/process.h"
 
@@ -25,10 +26,9 @@ protected:
     std::string load(const std::string& bytes) {
         write_file(dir.file("pic.zrv"), bytes);
         FILE* file = std::fopen(dir.file("pic.zrv").c_str(), "rb");
-        testing::internal::CaptureStdout();
+        const CapturedStream out(1);
         load_picture_file(settings, state, *s, file, [] { return 0; });
-        std::fflush(stdout);
-        return testing::internal::GetCapturedStdout();
+        return out.text();
     }
     Palette registers() const {
         Palette p;

@@ -3,7 +3,11 @@
 #include "pc98/graphics.h"
 #include "pc98/screen.h"
 #include "pc98/vsync.h"
+#include "support/capture.h"
+#include "support/child.h"
 #include "support/process.h"
+#include "support/row_name.h"
+#include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +17,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -41,18 +44,18 @@ struct ChargerCase {
 
 // Planes hold AA, 55, F0, 0F at both bytes before each store.
 const ChargerCase kChargerCases[] = {
-    {"tdw_all_planes_from_plane_3", 0x80, {0x12, 0x34, 0x56, 0x78}, 3, 0x0000,
-     {{0x12, 0x12}, {0x34, 0x34}, {0x56, 0x56}, {0x78, 0x78}}},
-    {"rmw_all_planes", 0xC0, {0xFF, 0x00, 0xFF, 0x00}, 0, 0xF00F,
-     {{0xAF, 0xFA}, {0x50, 0x05}, {0xFF, 0xF0}, {0x00, 0x0F}}},
-    {"tdw_planes_0_2_masked", 0x85, {0x12, 0x34, 0x56, 0x78}, 0, 0xFFFF,
-     {{0xAA, 0xAA}, {0x34, 0x34}, {0xF0, 0xF0}, {0x78, 0x78}}},
-    {"rmw_planes_1_3_masked", 0xCA, {0x00, 0xFF, 0x00, 0xFF}, 1, 0xFFFF,
-     {{0x00, 0x00}, {0x55, 0x55}, {0x00, 0x00}, {0x0F, 0x0F}}},
-    {"off_plain_store_low_byte_first", 0x00, {0x12, 0x34, 0x56, 0x78}, 2, 0xBBCC,
-     {{0xAA, 0xAA}, {0x55, 0x55}, {0xCC, 0xBB}, {0x0F, 0x0F}}},
-    {"bit7_clear_is_off", 0x4F, {0x12, 0x34, 0x56, 0x78}, 1, 0x1234,
-     {{0xAA, 0xAA}, {0x34, 0x12}, {0xF0, 0xF0}, {0x0F, 0x0F}}},
+    {.name = "tdw_all_planes_from_plane_3", .mode = 0x80, .tiles = {0x12, 0x34, 0x56, 0x78}, .plane = 3,
+     .word = 0x0000, .expected = {{0x12, 0x12}, {0x34, 0x34}, {0x56, 0x56}, {0x78, 0x78}}},
+    {.name = "rmw_all_planes", .mode = 0xC0, .tiles = {0xFF, 0x00, 0xFF, 0x00}, .plane = 0, .word = 0xF00F,
+     .expected = {{0xAF, 0xFA}, {0x50, 0x05}, {0xFF, 0xF0}, {0x00, 0x0F}}},
+    {.name = "tdw_planes_0_2_masked", .mode = 0x85, .tiles = {0x12, 0x34, 0x56, 0x78}, .plane = 0,
+     .word = 0xFFFF, .expected = {{0xAA, 0xAA}, {0x34, 0x34}, {0xF0, 0xF0}, {0x78, 0x78}}},
+    {.name = "rmw_planes_1_3_masked", .mode = 0xCA, .tiles = {0x00, 0xFF, 0x00, 0xFF}, .plane = 1,
+     .word = 0xFFFF, .expected = {{0x00, 0x00}, {0x55, 0x55}, {0x00, 0x00}, {0x0F, 0x0F}}},
+    {.name = "off_plain_store_low_byte_first", .mode = 0x00, .tiles = {0x12, 0x34, 0x56, 0x78}, .plane = 2,
+     .word = 0xBBCC, .expected = {{0xAA, 0xAA}, {0x55, 0x55}, {0xCC, 0xBB}, {0x0F, 0x0F}}},
+    {.name = "bit7_clear_is_off", .mode = 0x4F, .tiles = {0x12, 0x34, 0x56, 0x78}, .plane = 1, .word = 0x1234,
+     .expected = {{0xAA, 0xAA}, {0x34, 0x12}, {0xF0, 0xF0}, {0x0F, 0x0F}}},
 };
 
 class ChargerTest : public testing::TestWithParam<ChargerCase> {};
@@ -75,8 +78,7 @@ TEST_P(ChargerTest, WordStoreReachesPlanesAsTheModeSays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ChargerTest, testing::ValuesIn(kChargerCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, ChargerTest, testing::ValuesIn(kChargerCases), RowName());
 
 TEST(Charger, TileWritesFollowPlaneOrderAndModeWriteRestartsThem) {
     auto s = powered_screen();
@@ -138,9 +140,13 @@ TEST(GraphicsOpen, SwitchesGraphicsOnAndChargerOffKeepingPlanes) {
         s->planes[3][31999] = 0x5A;
         grcg_set_mode(*s, 0xC0);
 
-        testing::internal::CaptureStderr();
-        const bool opened = graphics_open(*s, text_off);
-        const std::string err = testing::internal::GetCapturedStderr();
+        bool opened = false;
+        std::string err;
+        {
+            const CapturedStream stderr_file(2);
+            opened = graphics_open(*s, text_off);
+            err = stderr_file.text();
+        }
 
         EXPECT_TRUE(opened);
         EXPECT_EQ(err, "\x1b[>1h\x1b[>5h");
@@ -195,19 +201,15 @@ TEST(DeviceFile, ProgramsStartingTogetherAllGetTheNewDevice) {
         TempDir dir;
         const std::string path = dir.file("screen");
         std::vector<pid_t> children;
-        for (int i = 0; i < 8; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
+        for (int i = 0; i < 8; ++i)
+            children.push_back(start_child([&] {
                 char error[256];
                 _exit(screen_device_map(path.c_str(), error, sizeof error) ? 0 : 1);
-            }
-            children.push_back(pid);
-        }
+            }));
         int failed = 0;
         for (pid_t pid : children) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            const int status = finish_child(pid);
+            failed += !(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0);
         }
         ASSERT_EQ(failed, 0) << "round " << round;
         EXPECT_EQ(read_file(path), device_bytes(nullptr));
@@ -221,12 +223,15 @@ struct ForeignCase {
 };
 
 const ForeignCase kForeignCases[] = {
-    {"empty", "", "wrong size 0 bytes, expected 262240"},
-    {"short", "not a screen", "wrong size 12 bytes"},
-    {"one_byte_long", device_bytes(nullptr) + "x", "wrong size 262241 bytes"},
-    {"wrong_magic", device_bytes([](ScreenDevice& s) { s.magic[7] = 'X'; }), "wrong magic"},
-    {"wrong_version", device_bytes([](ScreenDevice& s) { s.version = 2; }), "version 2, expected 1"},
-    {"wrong_size_field", device_bytes([](ScreenDevice& s) { s.size = 7; }), "header size 7"},
+    {.name = "empty", .bytes = "", .reason = "wrong size 0 bytes, expected 262240"},
+    {.name = "short", .bytes = "not a screen", .reason = "wrong size 12 bytes"},
+    {.name = "one_byte_long", .bytes = device_bytes(nullptr) + "x", .reason = "wrong size 262241 bytes"},
+    {.name = "wrong_magic", .bytes = device_bytes([](ScreenDevice& s) { s.magic[7] = 'X'; }),
+     .reason = "wrong magic"},
+    {.name = "wrong_version", .bytes = device_bytes([](ScreenDevice& s) { s.version = 2; }),
+     .reason = "version 2, expected 1"},
+    {.name = "wrong_size_field", .bytes = device_bytes([](ScreenDevice& s) { s.size = 7; }),
+     .reason = "header size 7"},
 };
 
 class ForeignFileTest : public testing::TestWithParam<ForeignCase> {};
@@ -250,8 +255,7 @@ TEST_P(ForeignFileTest, RefusedWithReasonAndLeftUntouched) {
     EXPECT_EQ(read_file(path), c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ForeignFileTest, testing::ValuesIn(kForeignCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, ForeignFileTest, testing::ValuesIn(kForeignCases), RowName());
 
 TEST(DeviceFile, RefusesDirectoryAndFifoWithoutHanging) {
     TempDir dir;
@@ -277,18 +281,6 @@ TEST(DeviceFile, MissingDirectoryOrDanglingLinkIsAnErrorNotACrash) {
     EXPECT_FALSE(file_exists(dir.file("gone")));
 }
 
-// Sets or unsets an environment variable for one scope.
-struct EnvVar {
-    EnvVar(const char* name, const char* value) : name(name) {
-        if (const char* old = std::getenv(name)) saved = old, had = true;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~EnvVar() { had ? setenv(name, saved.c_str(), 1) : unsetenv(name); }
-    const char* name;
-    std::string saved;
-    bool had = false;
-};
-
 TEST(DevicePath, EnvironmentFirstThenHome) {
     struct Case {
         const char* screen;
@@ -296,17 +288,17 @@ TEST(DevicePath, EnvironmentFirstThenHome) {
         const char* expected;
     };
     const Case cases[] = {
-        {"/tmp/x/dev", "/home/u", "/tmp/x/dev"},
-        {"", "/home/u", "/home/u/.pc98screen"},
-        {nullptr, "/home/v", "/home/v/.pc98screen"},
+        {.screen = "/tmp/x/dev", .home = "/home/u", .expected = "/tmp/x/dev"},
+        {.screen = "", .home = "/home/u", .expected = "/home/u/.pc98screen"},
+        {.screen = nullptr, .home = "/home/v", .expected = "/home/v/.pc98screen"},
     };
     for (const Case& c : cases) {
-        EnvVar screen("PC98_SCREEN", c.screen), home("HOME", c.home);
+        ScopedEnv screen("PC98_SCREEN", c.screen), home("HOME", c.home);
         char out[256];
         ASSERT_EQ(screen_device_path(out, sizeof out), kDevicePathFormed);
         EXPECT_STREQ(out, c.expected);
     }
-    EnvVar screen("PC98_SCREEN", "/a/path/longer/than/the/buffer");
+    ScopedEnv screen("PC98_SCREEN", "/a/path/longer/than/the/buffer");
     char tiny[8];
     EXPECT_EQ(screen_device_path(tiny, sizeof tiny), kDevicePathTooLong);
 }
