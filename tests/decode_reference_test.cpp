@@ -2,6 +2,7 @@
 // placements: stretches that end at column, line and data ends, heights and widths of 0
 // or less, offsets that wrap, cut-short data.
 #include "support/decode_cases.h"
+#include "support/picture_bytes.h"
 
 #include <random>
 
@@ -19,7 +20,6 @@ void model_put(LoadState& st, ScreenDevice& s, uint8_t byte) {
 }
 
 void model_zrv(LoadState& st, ScreenDevice& s) {
-    static const uint8_t pairs[5][2] = {{0x55, 0x00}, {0xAA, 0x00}, {0x55, 0xFF}, {0xAA, 0xFF}, {0xAA, 0x55}};
     st.plane = 0;
     while (st.bytes_left > 0 && st.x < static_cast<int16_t>(st.x0 + st.width)) {
         const uint8_t command = fetch_byte(st);
@@ -32,7 +32,7 @@ void model_zrv(LoadState& st, ScreenDevice& s) {
         } else if (op == 1) {
             for (int i = 0; i < count; ++i) model_put(st, s, fetch_byte(st));
         } else if (op >= 3 && op <= 7) {
-            for (int i = 0; i < count; ++i) model_put(st, s, pairs[op - 3][0]), model_put(st, s, pairs[op - 3][1]);
+            for (int i = 0; i < count; ++i) model_put(st, s, kPairBytes[op - 3][0]), model_put(st, s, kPairBytes[op - 3][1]);
         } else if (op >= 8 && op <= 13) {
             for (int i = 0; i < count; ++i) {
                 const int kind = (op - 8) % 3;

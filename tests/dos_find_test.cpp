@@ -1,6 +1,7 @@
 // MS-DOS style file search: wildcard matching, what is left out, order, directories.
 #include "pc98/dos_find.h"
 #include "support/process.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@ std::vector<std::string> names(const std::vector<DosMatch>& matches) {
 using Names = std::vector<std::string>;
 
 struct PatternCase {
+    const char* name;
     const char* pattern;
     Names expected;
 };
@@ -48,27 +50,36 @@ INSTANTIATE_TEST_SUITE_P(
     Wildcards, DosFindPatterns,
     ::testing::Values(
         // an argument without extension is searched as name.*: extensionless files too
-        PatternCase{"pic.*", {"PIC", "pic.p", "PIC.ZRV"}},
-        PatternCase{"*.zrv", {"a.b.zrv", "AC.zrv", "axc.zrv", "PIC.ZRV", "PICTURE.ZRV", "Zeta.Zrv"}},
-        PatternCase{"*.p", {"ABC.P", "pic.p"}},
+        PatternCase{.name = "any extension", .pattern = "pic.*", .expected = {"PIC", "pic.p", "PIC.ZRV"}},
+        PatternCase{.name = "any name",
+                    .pattern = "*.zrv",
+                    .expected = {"a.b.zrv", "AC.zrv", "axc.zrv", "PIC.ZRV", "PICTURE.ZRV", "Zeta.Zrv"}},
+        PatternCase{.name = "any name of a one-letter extension", .pattern = "*.p", .expected = {"ABC.P", "pic.p"}},
         // '?' is one character, so AC does not match A?C
-        PatternCase{"A?C.*", {"ABC.P", "axc.zrv"}},
+        PatternCase{.name = "question mark is one character", .pattern = "A?C.*", .expected = {"ABC.P", "axc.zrv"}},
         // '?' past the end of the name matches nothing
-        PatternCase{"AB??.*", {"AB", "ABC.P"}},
+        PatternCase{.name = "question marks past the end of the name", .pattern = "AB??.*", .expected = {"AB", "ABC.P"}},
         // characters after '*' in the same part are ignored
-        PatternCase{"P*URE.ZRV", {"PIC.ZRV", "PICTURE.ZRV"}},
-        PatternCase{"*.Z*X", {"a.b.zrv", "AC.zrv", "axc.zrv", "PIC.ZRV", "PICTURE.ZRV", "Zeta.Zrv"}},
+        PatternCase{.name = "characters after a star in the name",
+                    .pattern = "P*URE.ZRV",
+                    .expected = {"PIC.ZRV", "PICTURE.ZRV"}},
+        PatternCase{.name = "characters after a star in the extension",
+                    .pattern = "*.Z*X",
+                    .expected = {"a.b.zrv", "AC.zrv", "axc.zrv", "PIC.ZRV", "PICTURE.ZRV", "Zeta.Zrv"}},
         // the extension is what follows the last dot
-        PatternCase{"a.b.*", {"a.b.zrv"}},
-        PatternCase{"A.*", {}},
+        PatternCase{.name = "name with a dot", .pattern = "a.b.*", .expected = {"a.b.zrv"}},
+        PatternCase{.name = "extension after the last dot", .pattern = "A.*", .expected = {}},
         // no dot: only names without extension; a trailing dot is an empty extension
-        PatternCase{"*", {"AB", "b.", "PIC"}},
-        PatternCase{"pic", {"PIC"}},
-        PatternCase{"b.", {"b."}},
-        PatternCase{"PIC.ZR", {}},
-        PatternCase{"note.t?t", {"note.txt"}},
-        PatternCase{"*.*", {"a.b.zrv", "AB", "ABC.P", "AC.zrv", "axc.zrv", "b.", "note.txt", "PIC", "pic.p",
-                            "PIC.ZRV", "PICTURE.ZRV", "Zeta.Zrv"}}));
+        PatternCase{.name = "star without a dot", .pattern = "*", .expected = {"AB", "b.", "PIC"}},
+        PatternCase{.name = "name without a dot", .pattern = "pic", .expected = {"PIC"}},
+        PatternCase{.name = "trailing dot", .pattern = "b.", .expected = {"b."}},
+        PatternCase{.name = "extension cut short", .pattern = "PIC.ZR", .expected = {}},
+        PatternCase{.name = "question mark in the extension", .pattern = "note.t?t", .expected = {"note.txt"}},
+        PatternCase{.name = "star dot star",
+                    .pattern = "*.*",
+                    .expected = {"a.b.zrv", "AB", "ABC.P", "AC.zrv", "axc.zrv", "b.", "note.txt", "PIC", "pic.p",
+                                 "PIC.ZRV", "PICTURE.ZRV", "Zeta.Zrv"}}),
+    RowName());
 
 TEST(DosFind, FindsOnlyOrdinaryVisibleFiles) {
     TempDir dir;
@@ -136,14 +147,15 @@ struct PathPartCase {
 
 TEST(DosFind, SplitsDirectoryAndExtension) {
     const PathPartCase cases[] = {
-        {"pic", "", ""},
-        {"pic.zrv", "", ".zrv"},
-        {"a.b.ZRV", "", ".ZRV"},
-        {"pic.", "", "."},
-        {"sub/pic.p", "sub/", ".p"},
-        {"dir.x/pic", "dir.x/", ""},  // a dot in the directory is not an extension
-        {"/abs/dir/*.*", "/abs/dir/", ".*"},
-        {"/x", "/", ""},
+        {.path = "pic", .directory = "", .extension = ""},
+        {.path = "pic.zrv", .directory = "", .extension = ".zrv"},
+        {.path = "a.b.ZRV", .directory = "", .extension = ".ZRV"},
+        {.path = "pic.", .directory = "", .extension = "."},
+        {.path = "sub/pic.p", .directory = "sub/", .extension = ".p"},
+        // a dot in the directory is not an extension
+        {.path = "dir.x/pic", .directory = "dir.x/", .extension = ""},
+        {.path = "/abs/dir/*.*", .directory = "/abs/dir/", .extension = ".*"},
+        {.path = "/x", .directory = "/", .extension = ""},
     };
     for (const PathPartCase& c : cases) {
         EXPECT_EQ(dos_directory_part(c.path), c.directory) << c.path;

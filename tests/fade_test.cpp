@@ -69,8 +69,14 @@ struct FadeCase {
 };
 
 const FadeCase kFadeTable[] = {
-    {100, 0, 100, 5, 20}, {100, 50, 100, 55, 10}, {100, 3, 100, 5, 20}, {100, 98, 100, 100, 1},
-    {0, 100, 0, 95, 20},  {50, 100, 50, 95, 10},  {50, 30, 50, 35, 4},  {1, 100, 1, 96, 20},
+    {.tone = 100, .fade_tone = 0, .first = 100, .last = 5, .steps = 20},
+    {.tone = 100, .fade_tone = 50, .first = 100, .last = 55, .steps = 10},
+    {.tone = 100, .fade_tone = 3, .first = 100, .last = 5, .steps = 20},
+    {.tone = 100, .fade_tone = 98, .first = 100, .last = 100, .steps = 1},
+    {.tone = 0, .fade_tone = 100, .first = 0, .last = 95, .steps = 20},
+    {.tone = 50, .fade_tone = 100, .first = 50, .last = 95, .steps = 10},
+    {.tone = 50, .fade_tone = 30, .first = 50, .last = 35, .steps = 4},
+    {.tone = 1, .fade_tone = 100, .first = 1, .last = 96, .steps = 20},
 };
 
 TEST_F(Fade, WritesEachLevelRightAfterItsWait) {

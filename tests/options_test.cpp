@@ -1,5 +1,6 @@
 // The option parser: each option's effect, its number rules and command-line order.
 #include "cli/options.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ bool is_default(const Settings& s) {
 }
 
 struct NumberCase {
+    const char* name;
     std::vector<std::string> args;
     int tone, fade_tone, preset_number, palette_off;
 };
@@ -39,46 +41,82 @@ TEST_P(OptionNumbers, GiveTheToneFadeAndPreset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OptionNumbers, testing::Values(
-    NumberCase{{}, 100, 100, 2, 0},
-    NumberCase{{"-V30"}, 30, 100, 2, 0},
-    NumberCase{{"/V30"}, 30, 100, 2, 0},
-    NumberCase{{"-v30"}, 30, 100, 2, 0},
-    NumberCase{{"/v30"}, 30, 100, 2, 0},
-    NumberCase{{"-V"}, 100, 100, 2, 0},
-    NumberCase{{"-V150"}, 100, 100, 2, 0},
-    NumberCase{{"-V-20"}, 0, 100, 2, 0},
-    NumberCase{{"-V50x"}, 50, 100, 2, 0},
-    NumberCase{{"-V 40"}, 40, 100, 2, 0},
-    NumberCase{{"-V+60"}, 60, 100, 2, 0},
-    NumberCase{{"-V99999"}, 100, 100, 2, 0},    // saturates to 32767, then above 100
-    NumberCase{{"-V-99999"}, 0, 100, 2, 0},     // saturates to -32768, then below 0
-    NumberCase{{"-V70", "-K"}, 70, 70, 2, 0},
-    NumberCase{{"-K", "-V70"}, 70, 100, 2, 0},
-    NumberCase{{"-K150"}, 100, 100, 2, 0},
-    NumberCase{{"-K-5"}, 100, 0, 2, 0},
-    NumberCase{{"-K30"}, 100, 30, 2, 0},
-    NumberCase{{"-V40", "-Kx"}, 40, 40, 2, 0},
-    NumberCase{{"-K70000"}, 100, 100, 2, 0},
-    NumberCase{{"-P"}, 100, 100, 2, -1},
-    NumberCase{{"-P9"}, 100, 100, 2, 0},
-    NumberCase{{"-Px"}, 100, 100, 2, 0},
-    NumberCase{{"-P0"}, 100, 100, 0, 0},
-    NumberCase{{"-P6"}, 100, 100, 6, 0},
-    NumberCase{{"-P7"}, 100, 100, 2, 0},
-    NumberCase{{"-P-1"}, 100, 100, 2, 0},
-    NumberCase{{"-P-32768"}, 100, 100, 2, 0},
-    NumberCase{{"-P65539"}, 100, 100, 2, 0},    // saturates to 32767: not 3
-    NumberCase{{"-P3", "-P"}, 100, 100, 3, -1},
-    NumberCase{{"-P", "-P4"}, 100, 100, 4, 0}));
+    NumberCase{.name = "no options", .args = {}, .tone = 100, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "V30", .args = {"-V30"}, .tone = 30, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "slash V30", .args = {"/V30"},
+               .tone = 30, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "lower v30", .args = {"-v30"},
+               .tone = 30, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "slash lower v30", .args = {"/v30"},
+               .tone = 30, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "V without a number", .args = {"-V"},
+               .tone = 100, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "V above 100", .args = {"-V150"},
+               .tone = 100, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "V below 0", .args = {"-V-20"},
+               .tone = 0, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "V number then letters", .args = {"-V50x"},
+               .tone = 50, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "V space then number", .args = {"-V 40"},
+               .tone = 40, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "V plus sign", .args = {"-V+60"},
+               .tone = 60, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    // saturates to 32767, then above 100
+    NumberCase{.name = "V saturates high", .args = {"-V99999"},
+               .tone = 100, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    // saturates to -32768, then below 0
+    NumberCase{.name = "V saturates low", .args = {"-V-99999"},
+               .tone = 0, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "K after V takes the tone", .args = {"-V70", "-K"},
+               .tone = 70, .fade_tone = 70, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "K before V keeps 100", .args = {"-K", "-V70"},
+               .tone = 70, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "K above 100", .args = {"-K150"},
+               .tone = 100, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "K below 0", .args = {"-K-5"},
+               .tone = 100, .fade_tone = 0, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "K30", .args = {"-K30"}, .tone = 100, .fade_tone = 30, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "K with letters takes the tone", .args = {"-V40", "-Kx"},
+               .tone = 40, .fade_tone = 40, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "K saturates", .args = {"-K70000"},
+               .tone = 100, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "P alone leaves the registers", .args = {"-P"},
+               .tone = 100, .fade_tone = 100, .preset_number = 2, .palette_off = -1},
+    NumberCase{.name = "P9 is preset 2", .args = {"-P9"},
+               .tone = 100, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "P with letters is preset 2", .args = {"-Px"},
+               .tone = 100, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "P0", .args = {"-P0"}, .tone = 100, .fade_tone = 100, .preset_number = 0, .palette_off = 0},
+    NumberCase{.name = "P6", .args = {"-P6"}, .tone = 100, .fade_tone = 100, .preset_number = 6, .palette_off = 0},
+    NumberCase{.name = "P7 is preset 2", .args = {"-P7"},
+               .tone = 100, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "P negative is preset 2", .args = {"-P-1"},
+               .tone = 100, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "P most negative is preset 2", .args = {"-P-32768"},
+               .tone = 100, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    // saturates to 32767: not 3
+    NumberCase{.name = "P saturates", .args = {"-P65539"},
+               .tone = 100, .fade_tone = 100, .preset_number = 2, .palette_off = 0},
+    NumberCase{.name = "P3 then P alone", .args = {"-P3", "-P"},
+               .tone = 100, .fade_tone = 100, .preset_number = 3, .palette_off = -1},
+    NumberCase{.name = "P alone then P4", .args = {"-P", "-P4"},
+               .tone = 100, .fade_tone = 100, .preset_number = 4, .palette_off = 0}),
+    RowName());
 
 TEST(Options, FlagOptionsSetOnlyTheirFlag) {
     struct Case {
         const char* arg;
         uint8_t Settings::*flag;
     } cases[] = {
-        {"-?", &Settings::show_help}, {"-H", &Settings::show_help}, {"/h", &Settings::show_help},
-        {"-I", &Settings::show_info}, {"-IC", &Settings::show_info}, {"-C", &Settings::clear_screen},
-        {"-c", &Settings::clear_screen}, {"-R", &Settings::write_palette_file}, {"-T", &Settings::text_off},
+        {.arg = "-?", .flag = &Settings::show_help},
+        {.arg = "-H", .flag = &Settings::show_help},
+        {.arg = "/h", .flag = &Settings::show_help},
+        {.arg = "-I", .flag = &Settings::show_info},
+        {.arg = "-IC", .flag = &Settings::show_info},
+        {.arg = "-C", .flag = &Settings::clear_screen},
+        {.arg = "-c", .flag = &Settings::clear_screen},
+        {.arg = "-R", .flag = &Settings::write_palette_file},
+        {.arg = "-T", .flag = &Settings::text_off},
     };
     for (const auto& c : cases) {
         Settings s;
