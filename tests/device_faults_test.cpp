@@ -1,17 +1,14 @@
-// The screen device under faults: a reset seen by programs starting at the same time, a
-// sparse device on a full file system, a device the user may only read, long names.
-#include "pc98/device_file.h"
+// The screen device under faults, through the programs: a sparse device on a full file
+// system, a device the user may only read, long names.
 #include "pc98/screen.h"
+#include "support/device_dir.h"
 #include "support/picture_bytes.h"
 #include "support/process.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <climits>
 #include <map>
@@ -20,43 +17,6 @@
 
 namespace {
 
-// A power-on device at a path, as a program would create it.
-std::string make_device(const TempDir& dir, const std::string& name = "screen") {
-    const std::string path = dir.file(name);
-    char error[256] = "";
-    ScreenDevice* s = screen_device_map(path.c_str(), error, sizeof error);
-    EXPECT_NE(s, nullptr) << error;
-    if (s) munmap(s, sizeof(ScreenDevice));
-    return path;
-}
-
-TEST(DeviceReset, ProgramsStartingDuringResetsAlwaysSeeADevice) {
-    TempDir dir;
-    const std::string path = make_device(dir);
-    const pid_t resetter = fork();
-    if (resetter == 0) {
-        char error[256];
-        ScreenDevice* s = screen_device_map(path.c_str(), error, sizeof error);
-        if (!s) _exit(1);
-        for (;;) screen_power_on(*s);
-    }
-    int refused = 0;
-    std::string reason;
-    for (int i = 0; i < 3000; ++i) {
-        char error[256] = "";
-        const ScreenDevice* s = screen_device_map_read_only(path.c_str(), error, sizeof error);
-        if (!s) {
-            ++refused;
-            reason = error;
-            continue;
-        }
-        munmap(const_cast<ScreenDevice*>(s), sizeof(ScreenDevice));
-    }
-    kill(resetter, SIGKILL);
-    waitpid(resetter, nullptr, 0);
-    EXPECT_EQ(refused, 0) << reason;
-}
-
 // Runs a shell script in a user and mount namespace of its own, where it may mount a
 // small file system; skipped where such namespaces are not allowed.
 ProcessResult run_in_namespace(const std::string& script, const std::map<std::string, std::string>& env) {
@@ -64,8 +24,10 @@ ProcessResult run_in_namespace(const std::string& script, const std::map<std::st
 }
 
 TEST(DeviceFullDisk, SparseDeviceOnAFullFileSystemIsRefusedAndKept) {
-    TempDir dir;
-    const std::string device = make_device(dir);
+    DeviceDir place;
+    place.screen();  // a power-on device, as a program would create it
+    const TempDir& dir = place.dir;
+    const std::string& device = place.device;
     write_file(dir.file("PIC.ZRV"), tiny_zrv(0, 0, "abcd"));
     ASSERT_EQ(mkdir(dir.file("fs").c_str(), 0755), 0);
     const std::string script = R"(
@@ -111,14 +73,6 @@ TEST(DeviceNames, PathTooLongIsNamedWithoutAdvice) {
                          "...: the path in PC98_SCREEN is longer than a path can be (4095 bytes)\n");
 }
 
-// Runs a program of build/bin as a user who only has the access that file modes give
-// everyone: as nobody when the tests run as root, else as the test's own user.
-ProcessResult run_as_user(const std::string& program, std::vector<std::string> args, const ProcessOptions& options) {
-    if (geteuid() != 0) return run_process(program, args, options);
-    args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", bin_path(program)});
-    return run_process("/usr/bin/setpriv", args, options);
-}
-
 struct ReadOnlyCase {
     const char* name;
     const char* program;
@@ -141,22 +95,24 @@ class DeviceReadOnly : public testing::TestWithParam<ReadOnlyCase> {};
 
 TEST_P(DeviceReadOnly, ReadingNeedsOnlyReadAccess) {
     const ReadOnlyCase& c = GetParam();
-    TempDir dir;
-    const std::string device = make_device(dir);
-    const std::string before = read_file(device);
-    ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
-    ASSERT_EQ(chmod(device.c_str(), 0444), 0);
-    const ProcessResult r =
-        run_as_user(c.program, c.args, {.cwd = dir.path, .env = {{"PC98_SCREEN", device}}, .close_stdin = true});
+    if (!file_exists(bin_path(c.program))) GTEST_SKIP() << c.program << " is not built";
+    DeviceDir place;
+    place.screen();  // a power-on device, as a program would create it
+    const std::string before = place.bytes();
+    ASSERT_EQ(chmod(place.dir.path.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(place.device.c_str(), 0444), 0);
+    // As a user who only has the access that file modes give everyone.
+    ProcessOptions options = place.options();
+    options.unprivileged = true;
+    const ProcessResult r = run_process(c.program, c.args, options);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     if (c.exit_code == 2)
-        EXPECT_EQ(r.err, std::string(c.program) + ": screen device " + device + ": Permission denied\n");
+        EXPECT_EQ(r.err, std::string(c.program) + ": screen device " + place.device + ": Permission denied\n");
     else
         EXPECT_EQ(r.err, "");
-    EXPECT_EQ(read_file(device), before);
+    EXPECT_EQ(place.bytes(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, DeviceReadOnly, testing::ValuesIn(kReadOnlyCases),
-                         [](const testing::TestParamInfo<ReadOnlyCase>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, DeviceReadOnly, testing::ValuesIn(kReadOnlyCases), RowName());
 
 }  // namespace

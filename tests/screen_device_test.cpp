@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -214,6 +215,36 @@ TEST(DeviceFile, ProgramsStartingTogetherAllGetTheNewDevice) {
         ASSERT_EQ(failed, 0) << "round " << round;
         EXPECT_EQ(read_file(path), device_bytes(nullptr));
     }
+}
+
+TEST(DeviceReset, ProgramsStartingDuringResetsAlwaysSeeADevice) {
+    TempDir dir;
+    const std::string path = dir.file("screen");
+    char error[256] = "";
+    ScreenDevice* created = screen_device_map(path.c_str(), error, sizeof error);
+    ASSERT_NE(created, nullptr) << error;
+    munmap(created, sizeof(ScreenDevice));
+    const pid_t resetter = start_child([&] {
+        char child_error[256];
+        ScreenDevice* s = screen_device_map(path.c_str(), child_error, sizeof child_error);
+        if (!s) _exit(1);
+        for (;;) screen_power_on(*s);
+    });
+    ASSERT_GT(resetter, 0);
+    int refused = 0;
+    std::string reason;
+    for (int i = 0; i < 3000; ++i) {
+        const ScreenDevice* s = screen_device_map_read_only(path.c_str(), error, sizeof error);
+        if (!s) {
+            ++refused;
+            reason = error;
+            continue;
+        }
+        munmap(const_cast<ScreenDevice*>(s), sizeof(ScreenDevice));
+    }
+    kill(resetter, SIGKILL);
+    finish_child(resetter);
+    EXPECT_EQ(refused, 0) << reason;
 }
 
 struct ForeignCase {
