@@ -1,30 +1,13 @@
 // Option parser: one option argument at a time into the settings.
 #include "cli/options.h"
 
+#include "base/option_number.h"
 #include "palette/presets.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 
 namespace {
-
-// Reads a number as "%d" does (white space, sign, digits), saturated to the 16-bit range.
-// False when no digit can be read.
-bool read_number(const char* text, int16_t& number) {
-    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
-    bool negative = *text == '-';
-    if (*text == '-' || *text == '+') ++text;
-    if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
-    int32_t magnitude = 0;
-    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
-        magnitude = magnitude * 10 + (*text - '0');
-        if (magnitude > 32768) magnitude = 32768;
-    }
-    int32_t value = negative ? -magnitude : magnitude;
-    number = static_cast<int16_t>(value > INT16_MAX ? INT16_MAX : value);
-    return true;
-}
 
 // The number held to 0..100.
 int16_t clamp_percent(int16_t n) { return n > 100 ? 100 : n < 0 ? 0 : n; }
@@ -56,7 +39,7 @@ void parse_option(Settings& settings, const char* argument) {
         break;
     case 'K':
         settings.wait_key = 1;
-        settings.fade_tone = read_number(rest, number) ? clamp_percent(number) : settings.tone;
+        settings.fade_tone = read_option_number(rest, number) ? clamp_percent(number) : settings.tone;
         break;
     case 'M':
         settings.write_palette_file = 1;
@@ -67,9 +50,7 @@ void parse_option(Settings& settings, const char* argument) {
             settings.palette_off = -1;
         } else {
             settings.palette_off = 0;
-            // No number, 7 or more, or a negative number: the default preset.
-            bool usable = read_number(rest, number) && number >= 0 && number < kPresetCount;
-            settings.preset_number = usable ? number : kDefaultPreset;
+            settings.preset_number = preset_for_option(rest);
         }
         break;
     case 'R':
@@ -79,7 +60,7 @@ void parse_option(Settings& settings, const char* argument) {
         settings.text_off = 1;
         break;
     case 'V':
-        settings.tone = read_number(rest, number) ? clamp_percent(number) : 100;
+        settings.tone = read_option_number(rest, number) ? clamp_percent(number) : 100;
         break;
     default:
         break;

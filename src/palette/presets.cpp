@@ -1,6 +1,9 @@
 // The seven built-in palettes, written as their table: one column per preset.
 #include "palette/presets.h"
 
+#include "base/option_number.h"
+#include "base/settings.h"
+
 namespace {
 
 // One palette from 16 cells of three hex digits each: red, green, blue (0xFDB = 15, 13, 11).
@@ -47,3 +50,9 @@ constinit const Palette preset_palettes[kPresetCount] = {
     preset_column(0), preset_column(1), preset_column(2), preset_column(3),
     preset_column(4), preset_column(5), preset_column(6),
 };
+
+int16_t preset_for_option(const char* text) {
+    int16_t number = 0;
+    const bool usable = read_option_number(text, number) && number >= 0 && number < kPresetCount;
+    return usable ? number : kDefaultPreset;
+}
