@@ -176,7 +176,9 @@ TEST(PackRefusals, RefusedInputsNameTheFileAndWriteNothing) {
     std::vector<uint8_t> rgb17(17 * 8 * 3);
     for (size_t i = 0; i < rgb17.size(); ++i) rgb17[i] = static_cast<uint8_t>(i / 3 * 10);
     write_plain_png(scene.dir.file("many.png"), 17, 8, PNG_FORMAT_RGB, rgb17);
-    write_plain_png(scene.dir.file("grey.png"), 8, 8, PNG_FORMAT_GRAY, std::vector<uint8_t>(64, 7));
+    std::vector<uint8_t> grey64(64);
+    for (size_t i = 0; i < grey64.size(); ++i) grey64[i] = static_cast<uint8_t>(i * 4);
+    write_plain_png(scene.dir.file("grey.png"), 8, 8, PNG_FORMAT_GRAY, grey64);
     std::vector<uint8_t> rgb16(16 * 8 * 3);
     for (size_t i = 0; i < rgb16.size(); ++i) rgb16[i] = static_cast<uint8_t>(i / 3 % 16 * 16);
     write_plain_png(scene.dir.file("rgb16.png"), 16, 8, PNG_FORMAT_RGB, rgb16);
@@ -195,8 +197,8 @@ TEST(PackRefusals, RefusedInputsNameTheFileAndWriteNothing) {
         std::string names, says;  // the message names this and says that
     };
     const std::vector<Refusal> refusals = {
-        {.args = {"many.png"}, .names = "many.png", .says = "16 colours"},
-        {.args = {"grey.png"}, .names = "grey.png", .says = "greyscale"},
+        {.args = {"many.png"}, .names = "many.png", .says = "128 colours; at most 16 (reduce them first, for example: convert"},
+        {.args = {"grey.png"}, .names = "grey.png", .says = "64 colours"},
         {.args = {"text.png"}, .names = "text.png", .says = "not a PNG"},
         {.args = {"odd.png"}, .names = "odd.png", .says = "multiple of 8"},
         {.args = {"--at", "600,0", "wide.png"}, .names = "wide.png", .says = "640 x 400"},

@@ -6,20 +6,38 @@
 #include <string>
 #include <vector>
 
+// A tEXt chunk: a keyword and its text (written as iTXt, UTF-8, when the text is not ASCII).
+struct PngText {
+    std::string keyword;
+    std::string text;
+};
+
 struct IndexedImage {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> pixels;                    // one colour index 0..15 per pixel, row by row
     std::vector<std::array<uint8_t, 3>> colors;     // 8-bit red, green, blue of each index
-    int offset_x = 0;                               // position from a PNG oFFs chunk in pixels, else 0
-    int offset_y = 0;
+    bool has_offset = false;                        // an oFFs chunk: the picture's place in pixels
+    int64_t offset_x = 0;                           // from oFFs, else 0
+    int64_t offset_y = 0;
+    uint32_t pixels_per_unit_x = 0;                 // pHYs, unit unknown: the pixel's shape; 0 for none
+    uint32_t pixels_per_unit_y = 0;
+    std::vector<PngText> texts;                     // tEXt chunks, written only
 };
 
-// Writes an indexed PNG (bit depth 4) through a temporary file renamed into place.
-// "-" writes to standard output. On failure returns false with the reason in `error`.
+// Marks the pixels with the monitor's shape: the 400 lines fill a 4:3 tube, so a pixel is
+// 1.2 times as tall as it is wide (pHYs 6:5).
+void set_monitor_pixels(IndexedImage& image);
+// Marks the pixels as square (pHYs 1:1), as in a picture stretched to the monitor's 4:3.
+void set_square_pixels(IndexedImage& image);
+
+// Writes an indexed PNG (bit depth 4), with its oFFs, pHYs and tEXt chunks, through a
+// temporary file renamed into place. "-" writes to standard output. On failure returns
+// false with the reason in `error`.
 bool write_indexed_png(const std::string& path, const IndexedImage& image, std::string& error);
 
-// Reads an indexed PNG of at most 16 colours, or a true-colour PNG with at most 16
-// distinct colours (its indices in order of first appearance). Anything else is refused
-// with the reason in `error`.
+// Reads a PNG of at most 16 distinct opaque colours: indexed pictures whose pixels use
+// only entries 0..15 keep their indices; any other (indexed, greyscale, RGB, RGBA, of any
+// bit depth, expanded by libpng) is numbered by colour in order of first appearance.
+// Anything else is refused with the reason in `error`.
 bool read_png_16(const std::string& path, IndexedImage& image, std::string& error);

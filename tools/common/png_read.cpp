@@ -1,4 +1,5 @@
-// PNG input of 16-colour pictures through libpng: indexed, or true colour with few colours.
+// PNG input of 16-colour pictures through libpng: indexed pictures as they are, any other
+// expanded by libpng's transforms to 8-bit RGBA and numbered by colour.
 #include "common/png_io.h"
 #include "common/png_failure.h"
 
@@ -13,27 +14,22 @@
 namespace {
 
 constexpr uint32_t kMaxSide = 4096;  // far beyond any picture of the screen; bounds the memory
+constexpr int kMaxColors = 16;
 
 // What the header and the ancillary chunks before the pixels say.
 struct PngLayout {
     uint32_t width, height;
-    int bit_depth, color_type;
-    bool transparent_color;  // a tRNS chunk on a true-colour image
+    bool indexed;
     int palette_count;
     png_color palette[PNG_MAX_PALETTE_LENGTH];
     bool has_offset;
     png_int_32 offset_x, offset_y;
+    size_t row_bytes;
 };
 
-// True for the layouts whose pixels are read: indexed of any depth, 8-bit RGB and RGBA.
-bool readable(const PngLayout& l) {
-    if (l.color_type == PNG_COLOR_TYPE_PALETTE) return true;
-    return (l.color_type == PNG_COLOR_TYPE_RGB || l.color_type == PNG_COLOR_TYPE_RGB_ALPHA) &&
-           l.bit_depth == 8 && !l.transparent_color;
-}
-
-// Reads the layout and, when readable, the rows (indices one a byte, or 3/4 bytes a pixel)
-// into `data`. Only plain data and the caller's vectors live here, as longjmp leaves this frame.
+// Reads the layout and the rows into `data`: one index a byte for an indexed picture,
+// else four bytes (red, green, blue, alpha) a pixel. Only plain data and the caller's
+// vectors live here, as longjmp leaves this frame.
 bool read_png_stream(FILE* in, PngLayout& layout, std::vector<uint8_t>& data, std::vector<png_bytep>& rows,
                      PngFailure& failure) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
@@ -51,78 +47,93 @@ bool read_png_stream(FILE* in, PngLayout& layout, std::vector<uint8_t>& data, st
     png_read_info(png, info);
     layout.width = png_get_image_width(png, info);
     layout.height = png_get_image_height(png, info);
-    layout.bit_depth = png_get_bit_depth(png, info);
-    layout.color_type = png_get_color_type(png, info);
-    layout.transparent_color = layout.color_type != PNG_COLOR_TYPE_PALETTE && png_get_valid(png, info, PNG_INFO_tRNS);
+    layout.indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
     layout.palette_count = 0;
     png_colorp palette = nullptr;
     if (png_get_PLTE(png, info, &palette, &layout.palette_count))
         std::memcpy(layout.palette, palette, sizeof(png_color) * layout.palette_count);
     int unit = 0;
     layout.has_offset = png_get_oFFs(png, info, &layout.offset_x, &layout.offset_y, &unit) && unit == PNG_OFFSET_PIXEL;
-    if (readable(layout)) {
-        if (layout.color_type == PNG_COLOR_TYPE_PALETTE) png_set_packing(png);
-        png_set_interlace_handling(png);
-        png_read_update_info(png, info);
-        const size_t row_bytes = png_get_rowbytes(png, info);
-        data.resize(row_bytes * layout.height);
-        rows.resize(layout.height);
-        for (uint32_t y = 0; y < layout.height; ++y) rows[y] = data.data() + row_bytes * y;
-        png_read_image(png, rows.data());
-        png_read_end(png, nullptr);
+    if (layout.indexed) {
+        png_set_packing(png);
+    } else {
+        png_set_expand(png);  // low-depth grey to 8 bits, a transparent colour to alpha
+        png_set_scale_16(png);
+        png_set_gray_to_rgb(png);
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    layout.row_bytes = png_get_rowbytes(png, info);
+    data.resize(layout.row_bytes * layout.height);
+    rows.resize(layout.height);
+    for (uint32_t y = 0; y < layout.height; ++y) rows[y] = data.data() + layout.row_bytes * y;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
 
-// Why a layout is not read, in words.
-std::string refusal(const PngLayout& l) {
-    if (l.color_type == PNG_COLOR_TYPE_GRAY || l.color_type == PNG_COLOR_TYPE_GRAY_ALPHA)
-        return "greyscale PNG; need an indexed or RGB PNG of at most 16 colours";
-    if (l.bit_depth != 8) return "16-bit samples; need 8-bit RGB or an indexed PNG";
-    return "RGB PNG with a transparent colour; need opaque pixels";
-}
-
-// Indices from an indexed image's rows.
-bool take_indexed(const PngLayout& l, const std::vector<uint8_t>& data, IndexedImage& image, std::string& error) {
-    if (l.palette_count > 16) {
-        error = "indexed PNG with " + std::to_string(l.palette_count) + " palette entries; at most 16";
+// Numbers the colours in order of first appearance; refuses transparent pixels and more
+// than 16 colours, with the count.
+class ColorNumbering {
+public:
+    explicit ColorNumbering(IndexedImage& image) : image_(image) {}
+    // Takes one pixel's colour; false once it is transparent.
+    bool take(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha, std::string& error) {
+        if (alpha != 255) {
+            error = "PNG with transparent pixels; need opaque pixels";
+            return false;
+        }
+        const auto [found, added] = index_of_.try_emplace({red, green, blue}, index_of_.size());
+        if (added && index_of_.size() <= kMaxColors) image_.colors.push_back({red, green, blue});
+        image_.pixels.push_back(static_cast<uint8_t>(found->second));
+        return true;
+    }
+    // False with the message when there were more than 16 colours.
+    bool few_enough(std::string& error) const {
+        if (index_of_.size() <= kMaxColors) return true;
+        error = "PNG with " + std::to_string(index_of_.size()) +
+                " colours; at most 16 (reduce them first, for example: convert in.png -colors 16 out.png)";
         return false;
     }
-    for (uint8_t index : data) {
-        if (index >= l.palette_count) {
-            error = "pixel index " + std::to_string(index) + " outside the palette";
-            return false;
-        }
+
+private:
+    IndexedImage& image_;
+    std::map<std::array<uint8_t, 3>, size_t> index_of_;
+};
+
+// Indices from an indexed image's rows: as they are when all lie in 0..15, else by colour.
+bool take_indexed(const PngLayout& l, const std::vector<uint8_t>& data, IndexedImage& image, std::string& error) {
+    uint8_t highest = 0;
+    for (uint8_t index : data) highest = index > highest ? index : highest;
+    if (highest >= l.palette_count) {
+        error = "pixel index " + std::to_string(highest) + " outside the palette";
+        return false;
     }
-    image.pixels = data;
-    for (int i = 0; i < l.palette_count; ++i) image.colors.push_back({l.palette[i].red, l.palette[i].green, l.palette[i].blue});
-    return true;
+    if (highest < kMaxColors) {
+        image.pixels = data;
+        for (int i = 0; i < l.palette_count && i < kMaxColors; ++i)
+            image.colors.push_back({l.palette[i].red, l.palette[i].green, l.palette[i].blue});
+        return true;
+    }
+    ColorNumbering numbering(image);
+    for (uint8_t index : data)
+        numbering.take(l.palette[index].red, l.palette[index].green, l.palette[index].blue, 255, error);
+    return numbering.few_enough(error);
 }
 
-// Indices in order of first appearance from true-colour rows.
-bool take_true_color(const PngLayout& l, const std::vector<uint8_t>& data, IndexedImage& image, std::string& error) {
-    const size_t step = l.color_type == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 3;
-    std::map<std::array<uint8_t, 3>, uint8_t> index_of;
-    image.pixels.reserve(data.size() / step);
-    for (size_t i = 0; i + step <= data.size(); i += step) {
-        if (step == 4 && data[i + 3] != 255) {
-            error = "RGBA PNG with transparent pixels; need opaque pixels";
-            return false;
-        }
-        const std::array<uint8_t, 3> rgb = {data[i], data[i + 1], data[i + 2]};
-        auto found = index_of.find(rgb);
-        if (found == index_of.end()) {
-            if (image.colors.size() == 16) {
-                error = "PNG with more than 16 colours";
-                return false;
-            }
-            found = index_of.emplace(rgb, static_cast<uint8_t>(image.colors.size())).first;
-            image.colors.push_back(rgb);
-        }
-        image.pixels.push_back(found->second);
+// Indices by colour from 8-bit RGBA rows.
+bool take_rgba(const PngLayout& l, const std::vector<uint8_t>& data, IndexedImage& image, std::string& error) {
+    if (l.row_bytes != static_cast<size_t>(l.width) * 4) {
+        error = "PNG layout not expanded to RGBA";
+        return false;
     }
-    return true;
+    ColorNumbering numbering(image);
+    image.pixels.reserve(data.size() / 4);
+    for (size_t i = 0; i + 4 <= data.size(); i += 4)
+        if (!numbering.take(data[i], data[i + 1], data[i + 2], data[i + 3], error)) return false;
+    return numbering.few_enough(error);
 }
 
 }  // namespace
@@ -152,15 +163,11 @@ bool read_png_16(const std::string& path, IndexedImage& image, std::string& erro
         error = std::string("bad PNG: ") + failure.message;
         return false;
     }
-    if (!readable(layout)) {
-        error = refusal(layout);
-        return false;
-    }
     image.width = static_cast<int>(layout.width);
     image.height = static_cast<int>(layout.height);
+    image.has_offset = layout.has_offset;
     if (layout.has_offset) image.offset_x = layout.offset_x, image.offset_y = layout.offset_y;
-    const bool taken = layout.color_type == PNG_COLOR_TYPE_PALETTE ? take_indexed(layout, data, image, error)
-                                                                   : take_true_color(layout, data, image, error);
+    const bool taken = layout.indexed ? take_indexed(layout, data, image, error) : take_rgba(layout, data, image, error);
     if (!taken) image = IndexedImage{};
     return taken;
 }

@@ -2,13 +2,16 @@
 #include "common/png_io.h"
 #include "common/file_replace.h"
 #include "common/png_failure.h"
+#include "pc98/screen.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -21,10 +24,31 @@ void append_bytes(png_structp png, png_bytep data, png_size_t n) {
 // Nothing to flush in memory (libpng's default would take the io pointer for a FILE).
 void flush_nothing(png_structp) {}
 
-// Encodes the packed rows (two pixels a byte, the left one high) into `out`.
-// Only plain data lives in this frame, as longjmp leaves it.
-bool encode_png(std::vector<uint8_t>& out, int width, int height, const png_color* colors, int color_count,
-                png_bytepp rows, PngFailure& failure) {
+// True when every byte of the text is ASCII.
+bool is_ascii(const std::string& text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+// The image's texts as libpng's records, pointing into the image's strings.
+std::vector<png_text> text_chunks(const IndexedImage& image) {
+    std::vector<png_text> chunks;
+    for (const PngText& t : image.texts) {
+        png_text chunk{};
+        chunk.compression = is_ascii(t.text) ? PNG_TEXT_COMPRESSION_NONE : PNG_ITXT_COMPRESSION_NONE;
+        chunk.key = const_cast<png_charp>(t.keyword.c_str());
+        chunk.text = const_cast<png_charp>(t.text.c_str());
+        chunk.text_length = t.text.size();
+        chunks.push_back(chunk);
+    }
+    return chunks;
+}
+
+// Encodes the packed rows (two pixels a byte, the left one high) and the image's chunks
+// into `out`. Only plain data lives in this frame, as longjmp leaves it.
+bool encode_png(std::vector<uint8_t>& out, const IndexedImage& image, const png_color* colors, int color_count,
+                std::vector<png_text>& texts, png_bytepp rows, PngFailure& failure) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
     if (!png) {
         std::snprintf(failure.message, sizeof failure.message, "out of memory");
@@ -36,9 +60,15 @@ bool encode_png(std::vector<uint8_t>& out, int width, int height, const png_colo
         return false;
     }
     png_set_write_fn(png, &out, append_bytes, flush_nothing);
-    png_set_IHDR(png, info, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, image.width, image.height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, colors, color_count);
+    if (image.has_offset)
+        png_set_oFFs(png, info, static_cast<png_int_32>(image.offset_x), static_cast<png_int_32>(image.offset_y),
+                     PNG_OFFSET_PIXEL);
+    if (image.pixels_per_unit_x && image.pixels_per_unit_y)
+        png_set_pHYs(png, info, image.pixels_per_unit_x, image.pixels_per_unit_y, PNG_RESOLUTION_UNKNOWN);
+    if (!texts.empty()) png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, info);
@@ -47,6 +77,15 @@ bool encode_png(std::vector<uint8_t>& out, int width, int height, const png_colo
 }
 
 }  // namespace
+
+void set_monitor_pixels(IndexedImage& image) {
+    // The 400 lines are as tall as 480 square pixels would be: 480 : 400 per unit, or 6 : 5.
+    const int common = std::gcd(kMonitorHeight, kScreenHeight);
+    image.pixels_per_unit_x = kMonitorHeight / common;
+    image.pixels_per_unit_y = kScreenHeight / common;
+}
+
+void set_square_pixels(IndexedImage& image) { image.pixels_per_unit_x = image.pixels_per_unit_y = 1; }
 
 bool write_indexed_png(const std::string& path, const IndexedImage& image, std::string& error) {
     const size_t pixel_count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
@@ -74,10 +113,15 @@ bool write_indexed_png(const std::string& path, const IndexedImage& image, std::
     std::vector<png_bytep> rows(image.height);
     for (int y = 0; y < image.height; ++y) rows[y] = packed.data() + y * row_bytes;
 
+    if (image.has_offset && (image.offset_x < INT32_MIN || image.offset_x > INT32_MAX ||
+                             image.offset_y < INT32_MIN || image.offset_y > INT32_MAX)) {
+        error = "offset beyond the 32-bit range of oFFs";
+        return false;
+    }
+    std::vector<png_text> texts = text_chunks(image);
     PngFailure failure{};
     std::vector<uint8_t> bytes;
-    if (!encode_png(bytes, image.width, image.height, colors.data(), static_cast<int>(colors.size()), rows.data(),
-                    failure)) {
+    if (!encode_png(bytes, image, colors.data(), static_cast<int>(colors.size()), texts, rows.data(), failure)) {
         error = failure.message;
         return false;
     }

@@ -53,6 +53,8 @@ IndexedImage screen_picture(const ScreenDevice& s, bool aspect, int scale) {
     out.width = kScreenWidth * scale;
     out.height = height * scale;
     out.colors = screen.colors;
+    if (aspect) set_square_pixels(out);
+    else set_monitor_pixels(out);
     out.pixels.resize(static_cast<size_t>(out.width) * out.height);
     for (int y = 0; y < out.height; ++y) {
         const int line = y / scale;

@@ -10,7 +10,10 @@ IndexedImage screen_frame(const ScreenDevice& s) {
         black.height = kScreenHeight;
         black.pixels.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
         black.colors.assign(kPaletteEntries, {0, 0, 0});
+        set_monitor_pixels(black);
         return black;
     }
-    return screen_area_image(s, 0, 0, kScreenWidth - 1, kScreenHeight - 1, screen_palette(s));
+    IndexedImage frame = screen_area_image(s, 0, 0, kScreenWidth - 1, kScreenHeight - 1, screen_palette(s));
+    set_monitor_pixels(frame);  // 640 x 400 pixels, in the monitor's shape
+    return frame;
 }

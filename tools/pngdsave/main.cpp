@@ -27,7 +27,10 @@ int main(int argc, char** argv) {
     }
     const ScreenDevice& s = screen_device_read_only_or_exit();
     const Palette palette = saver_palette(s, command.name);
-    const IndexedImage image = screen_area_image(s, command.x1, command.y1, command.x2, command.y2, palette);
+    IndexedImage image = screen_area_image(s, command.x1, command.y1, command.x2, command.y2, palette);
+    image.has_offset = true;  // so that zrvpack --at png puts the area back where it was
+    image.offset_x = command.x1, image.offset_y = command.y1;
+    set_monitor_pixels(image);
     std::string error;
     if (!write_indexed_png(png_name, image, error)) {
         std::fprintf(stderr, "pngdsave: cannot write %s: %s\n", png_name.c_str(), error.c_str());
