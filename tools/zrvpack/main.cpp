@@ -1,10 +1,13 @@
 // zrvpack: packs 16-colour PNG pictures into a .ZRV or .P picture file.
 #include "common/file_replace.h"
 #include "common/png_io.h"
+#include "zrvpack/manifest_input.h"
 #include "zrvpack/picture_pack.h"
 
 #include <cctype>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,9 +16,12 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: zrvpack [options] IN.png... -o OUT.ZRV|OUT.P\n"
-    "Each PNG (indexed with at most 16 palette entries, or RGB with at most 16 colours)\n"
-    "becomes one picture of OUT, in the order given. Pixel index bits 0..3 go to planes\n"
-    "0..3 (blue, red, green, intensity). Options apply to the inputs after them:\n"
+    "       zrvpack --manifest DIR/NAME.json -o OUT.ZRV|OUT.P\n"
+    "Each PNG (indexed, greyscale, RGB or RGBA, any bit depth, with at most 16 distinct\n"
+    "opaque colours) becomes one picture of OUT, in the order given. Pixel index bits 0..3\n"
+    "go to planes 0..3 (blue, red, green, intensity); an indexed PNG whose pixels use only\n"
+    "entries 0..15 keeps its indices, any other is numbered by colour in order of first\n"
+    "appearance. Options apply to the inputs after them:\n"
     "  --kind zrv        compressed, with the PNG's colours as its palette (default)\n"
     "  --kind zrv-nopal  compressed, shown in the loader's chosen built-in palette\n"
     "  --kind beta       uncompressed, with a header\n"
@@ -25,24 +31,27 @@ constexpr const char* kUsage =
     "                    a file that begins with a header picture cannot hold tiles\n"
     "  --at X,Y          place at X pixels (a multiple of 8), line Y\n"
     "  --at png          place at the PNG's own offset (oFFs), else 0,0 (default)\n"
+    "  --manifest FILE   pack the pictures a zrvunpack manifest lists, from their PNGs,\n"
+    "                    with its kinds, placements and palettes\n"
     "  -o OUT            the output file, ending in .ZRV or .P\n"
     "  -v                print each picture's kind, size and encode time\n"
+    "--kind=K, --at=X,Y and --manifest=FILE are the same as the two-word forms.\n"
     "Every output is read back with the loader's own code before it is written.\n";
 
-// The picture kind named on the command line.
-bool parse_kind(const std::string& text, PackKind& kind) {
-    if (text == "zrv") kind = PackKind::zrv;
-    else if (text == "zrv-nopal") kind = PackKind::zrv_nopal;
-    else if (text == "beta") kind = PackKind::beta;
-    else if (text == "raw") kind = PackKind::raw;
-    else return false;
+// One integer of "X,Y", in 64 bits; false when it is not one.
+bool parse_coordinate(const char*& text, const char* end, int64_t& value) {
+    const auto [stop, result] = std::from_chars(text, end, value);
+    if (result != std::errc() || stop == text) return false;
+    text = stop;
     return true;
 }
 
 // "X,Y" as two non-negative integers.
-bool parse_at(const std::string& text, int& x, int& y) {
-    char tail = 0;
-    return std::sscanf(text.c_str(), "%d,%d%c", &x, &y, &tail) == 2 && x >= 0 && y >= 0;
+bool parse_at(const std::string& text, int64_t& x, int64_t& y) {
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    if (!parse_coordinate(at, end, x) || at == end || *at++ != ',' || !parse_coordinate(at, end, y)) return false;
+    return at == end && x >= 0 && y >= 0;
 }
 
 // True when the name ends in .ZRV or .P, in any letter case.
@@ -56,16 +65,6 @@ bool picture_file_name(const std::string& path) {
     return ext == "ZRV" || ext == "P";
 }
 
-const char* kind_name(PackKind kind) {
-    switch (kind) {
-    case PackKind::zrv: return "zrv";
-    case PackKind::zrv_nopal: return "zrv-nopal";
-    case PackKind::beta: return "beta";
-    case PackKind::raw: return "raw";
-    }
-    return "?";
-}
-
 // Exits with the message and code.
 int fail(const std::string& message, int code = 1) {
     std::fprintf(stderr, "zrvpack: %s\n", message.c_str());
@@ -76,20 +75,29 @@ int fail(const std::string& message, int code = 1) {
 
 int main(int argc, char** argv) {
     std::vector<PackPicture> pictures;
-    std::string output;
+    std::string output, manifest;
     PackKind kind = PackKind::zrv;
     bool at_given = false, verbose = false;
-    int at_x = 0, at_y = 0;
+    int64_t at_x = 0, at_y = 0;
 
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+        std::string arg = argv[i];
+        std::string v;
+        bool joined = false;  // --option=value
+        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+            v = arg.substr(arg.find('=') + 1);
+            arg = arg.substr(0, arg.find('='));
+            joined = true;
+        }
         auto value = [&](std::string& into) {
+            if (joined) return into = v, true;
             if (i + 1 >= argc) return false;
             into = argv[++i];
             return true;
         };
-        std::string v;
-        if (arg == "-h" || arg == "--help") {
+        if (joined && arg != "--kind" && arg != "--at" && arg != "--manifest") {
+            return fail("unknown option " + std::string(argv[i]) + "\n" + kUsage, 2);
+        } else if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (arg == "--kind") {
@@ -99,6 +107,8 @@ int main(int argc, char** argv) {
             at_given = v != "png";
             if (at_given && !parse_at(v, at_x, at_y)) return fail("--at takes X,Y (pixels, lines) or png, not " + v, 2);
             if (at_given && at_x % 8 != 0) return fail("--at X must be a multiple of 8 pixels, not " + v, 2);
+        } else if (arg == "--manifest") {
+            if (!value(manifest) || manifest.empty()) return fail("--manifest takes a manifest file", 2);
         } else if (arg == "-o") {
             if (!value(output)) return fail("-o takes the output file", 2);
         } else if (arg == "-v") {
@@ -111,16 +121,25 @@ int main(int argc, char** argv) {
             p.kind = kind;
             std::string error;
             if (!read_png_16(arg, p.image, error)) return fail(arg + ": " + error);
-            const int x = at_given ? at_x : p.image.offset_x, y = at_given ? at_y : p.image.offset_y;
-            if (p.kind != PackKind::raw && (x % 8 != 0 || x < 0 || y < 0))
+            const int64_t x = at_given ? at_x : p.image.offset_x, y = at_given ? at_y : p.image.offset_y;
+            if (p.kind != PackKind::raw && x % 8 != 0)
                 return fail(arg + ": placement " + std::to_string(x) + "," + std::to_string(y) +
-                            " must be non-negative, with x a multiple of 8 pixels");
+                            ": x must be a multiple of 8 pixels");
             p.x0 = x / 8, p.y0 = y;
             pictures.push_back(std::move(p));
         }
     }
-    if (pictures.empty() || output.empty()) return fail(std::string("need input pictures and -o OUT\n") + kUsage, 2);
+    if (!manifest.empty() && !pictures.empty())
+        return fail(std::string("--manifest takes no PNG inputs of its own\n") + kUsage, 2);
+    if ((pictures.empty() && manifest.empty()) || output.empty())
+        return fail(std::string("need input pictures or --manifest, and -o OUT\n") + kUsage, 2);
     if (!picture_file_name(output)) return fail("the output " + output + " must end in .ZRV or .P", 2);
+    if (!manifest.empty()) {
+        std::vector<std::string> notes;
+        std::string error;
+        if (!manifest_pictures(manifest, pictures, notes, error)) return fail(error);
+        for (const std::string& note : notes) std::fprintf(stderr, "zrvpack: %s\n", note.c_str());
+    }
 
     std::string error;
     if (!plan_pictures(pictures, error)) return fail(error);
@@ -136,7 +155,8 @@ int main(int argc, char** argv) {
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (verbose)
             std::printf("%s: %s %d x %d at %d,%d: %zu bytes, %.1f ms\n", p.name.c_str(), kind_name(p.kind),
-                        p.image.width, p.image.height, p.x0 * 8, p.y0, bytes.size(), ms);
+                        p.image.width, p.image.height, static_cast<int>(p.x0 * 8), static_cast<int>(p.y0), bytes.size(),
+                        ms);
         file.insert(file.end(), bytes.begin(), bytes.end());
     }
     if (!check_packed(file, pictures, error)) return fail(error + "; nothing written");

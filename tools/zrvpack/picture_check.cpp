@@ -22,22 +22,11 @@ void fill_pattern(ScreenDevice& s, size_t picture) {
             s.planes[plane][offset] = static_cast<uint8_t>(offset * 7 + plane * 61 + picture * 29 + (offset >> 8));
 }
 
-// The image type the loader should report for a kind.
-int16_t expected_type(PackKind kind) {
-    switch (kind) {
-    case PackKind::zrv: return kImageZrvPalette;
-    case PackKind::zrv_nopal: return kImageZrv;
-    case PackKind::beta: return kImageBeta;
-    case PackKind::raw: return kImageRawTile;
-    }
-    return 0;
-}
-
 // Compares the screen with the picture's planes inside its area and with the pattern
 // outside it; the first difference is the message.
 bool compare_screen(const ScreenDevice& s, const ScreenDevice& before, const PackPicture& p, std::string& why) {
     const ScreenPlanes planes = picture_planes(p);
-    const int x1 = p.x0 + p.image.width / 8, y1 = p.y0 + p.image.height;
+    const int64_t x1 = p.x0 + p.image.width / 8, y1 = p.y0 + p.image.height;
     for (int plane = 0; plane < kPlaneCount; ++plane) {
         for (int offset = 0; offset < kPlaneStorageBytes; ++offset) {
             const int x = offset % kLineBytes, y = offset / kLineBytes;
@@ -70,12 +59,12 @@ bool check_walk(LoadState& state, PictureWalk& walk, const std::vector<PackPictu
         const int32_t stray_before = walk.stray_bytes;
         if (!walk_next_picture(walk, state, kDefaultPreset)) return fail("the file ends before it");
         if (walk.stray_bytes != stray_before) return fail("the loader would skip it as stray bytes");
-        if (state.image_type != expected_type(p.kind)) return fail("read as another kind of picture");
+        if (state.image_type != image_type_of(p.kind)) return fail("read as another kind of picture");
         if (state.x0 != p.x0 || state.y0 != p.y0 || state.width != p.image.width / 8 || state.height != p.image.height)
             return fail("read with another placement or size");
         if (p.kind == PackKind::zrv) {
             // After a tile the loader shows every picture in the tile palette.
-            const Palette want = walk.tiles_seen > 0 ? preset_palettes[kTilePreset] : picture_palette(p.image);
+            const Palette want = walk.tiles_seen > 0 ? preset_palettes[kTilePreset] : picture_palette(p);
             if (std::memcmp(state.palette.rgb, want.rgb, kPaletteBytes) != 0) return fail("read with another palette");
         }
         decode_body(state, *screen);

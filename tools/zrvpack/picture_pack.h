@@ -7,28 +7,42 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 enum class PackKind { zrv, zrv_nopal, beta, raw };
 
+// The kind named "zrv", "zrv-nopal", "beta" or "raw"; false for any other name.
+bool parse_kind(const std::string& text, PackKind& kind);
+// The name of a kind.
+const char* kind_name(PackKind kind);
+// The ImageType the loader gives a picture of the kind, and the kind of an ImageType.
+int16_t image_type_of(PackKind kind);
+PackKind kind_of_image_type(int16_t image_type);
+
 struct PackPicture {
     std::string name;     // the input's name, for messages
     PackKind kind = PackKind::zrv;
     IndexedImage image;
-    int x0 = 0;  // byte column; raw tiles are placed by plan_pictures
-    int y0 = 0;  // line
+    // Byte column and line, as given: any value is checked before it is stored in a header.
+    // Raw tiles are placed by plan_pictures.
+    int64_t x0 = 0;
+    int64_t y0 = 0;
+    bool tile_placement_given = false;  // a raw tile's x0, y0 are where it must land
+    std::optional<Palette> palette;     // a zrv header's palette bytes as they are, else from the colours
 };
 
 // The four planes of the screen (80 bytes a line) with the picture at its placement, zero elsewhere.
 using ScreenPlanes = std::array<std::vector<uint8_t>, 4>;
 ScreenPlanes picture_planes(const PackPicture& picture);
 
-// The palette a zrv header stores for the picture: each 8-bit value v as v / 17 rounded.
-Palette picture_palette(const IndexedImage& image);
+// The palette a zrv header stores for the picture: the given bytes, or each 8-bit value
+// v of its colours as v / 17 rounded.
+Palette picture_palette(const PackPicture& picture);
 
-// Checks sizes, placements and the order of kinds, and places the raw tiles as the loader
-// will; on refusal the message names the picture.
+// Checks sizes, placements and the order of kinds, and places the raw tiles with the
+// loader's own tile rule; on refusal the message names the picture.
 bool plan_pictures(std::vector<PackPicture>& pictures, std::string& error);
 
 // One planned picture's header and body.

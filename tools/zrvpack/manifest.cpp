@@ -1,0 +1,170 @@
+// The picture manifest as JSON, through nlohmann::json.
+#include "zrvpack/manifest.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+using nlohmann::json;
+
+namespace {
+
+// Placements beyond this are refused as numbers; far smaller ones already miss the screen.
+constexpr int64_t kLargestCoordinate = int64_t{1} << 40;
+
+// A palette as 16 strings of six hex digits.
+json palette_json(const Palette& palette) {
+    json entries = json::array();
+    for (int n = 0; n < kPaletteEntries; ++n) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02x%02x%02x", palette.rgb[3 * n], palette.rgb[3 * n + 1], palette.rgb[3 * n + 2]);
+        entries.push_back(hex);
+    }
+    return entries;
+}
+
+// The value of one hex digit, or -1.
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A palette from 16 strings of six hex digits.
+bool palette_from_json(const json& entries, Palette& palette, std::string& error) {
+    if (!entries.is_array() || entries.size() != kPaletteEntries) {
+        error = "\"palette\" must list 16 entries";
+        return false;
+    }
+    for (int n = 0; n < kPaletteEntries; ++n) {
+        const json& entry = entries[static_cast<size_t>(n)];
+        const std::string text = entry.is_string() ? entry.get<std::string>() : "";
+        bool good = text.size() == 6;
+        for (int c = 0; good && c < 3; ++c) {
+            const int high = hex_digit(text[2 * c]), low = hex_digit(text[2 * c + 1]);
+            good = high >= 0 && low >= 0;
+            palette.rgb[3 * n + c] = static_cast<uint8_t>(high * 16 + low);
+        }
+        if (!good) {
+            error = "palette entry " + std::to_string(n) + " must be six hex digits (red, green, blue)";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The integer member `key` of the object, within +-2^40.
+bool integer_member(const json& object, const char* key, int64_t& value, std::string& error) {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_number_integer()) {
+        error = std::string("\"") + key + "\" must be an integer";
+        return false;
+    }
+    const bool in_range = found->is_number_unsigned()
+                              ? found->get<uint64_t>() <= uint64_t(kLargestCoordinate)
+                              : found->get<int64_t>() >= -kLargestCoordinate && found->get<int64_t>() <= kLargestCoordinate;
+    if (!in_range) {
+        error = std::string("\"") + key + "\" is out of range";
+        return false;
+    }
+    value = found->get<int64_t>();
+    return true;
+}
+
+// True when the object holds `key` as true.
+bool flag_member(const json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_boolean() && found->get<bool>();
+}
+
+// One picture from its JSON object.
+bool picture_from_json(const json& object, ManifestPicture& picture, std::string& error) {
+    if (!object.is_object()) {
+        error = "not an object";
+        return false;
+    }
+    const auto kind = object.find("kind");
+    if (kind == object.end() || !kind->is_string() || !parse_kind(kind->get<std::string>(), picture.kind)) {
+        error = "\"kind\" must be zrv, zrv-nopal, beta or raw";
+        return false;
+    }
+    if (!integer_member(object, "x", picture.x, error) || !integer_member(object, "y", picture.y, error)) return false;
+    for (const char* size : {"width", "height"}) {
+        int64_t& into = size[0] == 'w' ? picture.width : picture.height;
+        if (object.contains(size) && !integer_member(object, size, into, error)) return false;
+    }
+    if (object.contains("palette")) {
+        Palette palette{};
+        if (!palette_from_json(object.at("palette"), palette, error)) return false;
+        picture.palette = palette;
+    }
+    const auto png = object.find("png");
+    if (png == object.end() || !(png->is_string() || png->is_null())) {
+        error = "\"png\" must be a file name or null";
+        return false;
+    }
+    picture.png = png->is_string() ? png->get<std::string>() : "";
+    picture.screen_dependent = flag_member(object, "screen_dependent");
+    picture.writes_outside = flag_member(object, "writes_outside");
+    picture.outside_screen = flag_member(object, "outside_screen");
+    return true;
+}
+
+}  // namespace
+
+std::string manifest_json(const Manifest& manifest) {
+    json pictures = json::array();
+    for (size_t i = 0; i < manifest.pictures.size(); ++i) {
+        const ManifestPicture& p = manifest.pictures[i];
+        json object = {{"index", i},         {"kind", kind_name(p.kind)}, {"x", p.x},
+                       {"y", p.y},           {"width", p.width},          {"height", p.height}};
+        if (p.palette) object["palette"] = palette_json(*p.palette);
+        object["png"] = p.png.empty() ? json(nullptr) : json(p.png);
+        if (p.screen_dependent) object["screen_dependent"] = true;
+        if (p.writes_outside) object["writes_outside"] = true;
+        if (p.outside_screen) object["outside_screen"] = true;
+        pictures.push_back(std::move(object));
+    }
+    const json document = {{"program", "zrvunpack"},
+                           {"source", manifest.source},
+                           {"preset", manifest.preset},
+                           {"pictures", std::move(pictures)}};
+    return document.dump(2) + "\n";
+}
+
+bool json_can_hold(const std::string& text) {
+    try {
+        (void)json(text).dump();
+        return true;
+    } catch (const json::exception&) {
+        return false;
+    }
+}
+
+bool parse_manifest(const std::string& text, Manifest& manifest, std::string& error) {
+    manifest = Manifest{};
+    json document;
+    try {
+        document = json::parse(text);
+    } catch (const json::parse_error& e) {
+        error = std::string("not JSON: ") + e.what();
+        return false;
+    }
+    const auto pictures = document.is_object() ? document.find("pictures") : document.end();
+    if (!document.is_object() || pictures == document.end() || !pictures->is_array()) {
+        error = "no \"pictures\" list";
+        return false;
+    }
+    if (document.contains("source") && document["source"].is_string()) manifest.source = document["source"].get<std::string>();
+    for (size_t i = 0; i < pictures->size(); ++i) {
+        ManifestPicture picture;
+        std::string why;
+        if (!picture_from_json((*pictures)[i], picture, why)) {
+            error = "picture " + std::to_string(i) + ": " + why;
+            return false;
+        }
+        manifest.pictures.push_back(std::move(picture));
+    }
+    return true;
+}
