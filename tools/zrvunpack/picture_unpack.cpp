@@ -1,0 +1,99 @@
+// Unpacking a picture file with the loader's own walk and decoders.
+//
+// Each picture is decoded twice from the same read position: once on a power-on screen
+// (planes all 0x00) and once on planes all 0xFF. Every byte a decoder writes is a constant
+// or a byte read from the planes at that moment, as it is or complemented, so a byte of
+// the picture's area that depends on the screen before it differs between the two, and a
+// byte changed outside the area differs from its background in at least one of them.
+#include "zrvunpack/picture_unpack.h"
+
+#include "base/load_state.h"
+#include "base/picture_format.h"
+#include "common/screen_image.h"
+#include "decode/decoders.h"
+#include "load/file_buffer.h"
+#include "load/picture_walk.h"
+#include "pc98/screen.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kClear = 0x00, kFull = 0xFF;
+
+// True when the picture's area is not empty and lies wholly on the visible screen.
+bool area_on_screen(const LoadState& s) {
+    return s.x0 >= 0 && s.width > 0 && s.x0 + s.width <= kLineBytes && s.y0 >= 0 && s.height > 0 &&
+           s.y0 + s.height <= kScreenHeight;
+}
+
+// Calls f(plane, offset) for the first byte of each plane's line of the area.
+template <typename F>
+void for_each_area_line(const UnpackedPicture& p, F f) {
+    for (int plane = 0; plane < kPlaneCount; ++plane)
+        for (int line = p.y0; line < p.y0 + p.height; ++line) f(plane, line * kLineBytes + p.x0);
+}
+
+// True when any byte of the area differs between the two screens.
+bool area_differs(const ScreenDevice& a, const ScreenDevice& b, const UnpackedPicture& p) {
+    bool differs = false;
+    for_each_area_line(p, [&](int plane, int offset) {
+        differs = differs || std::memcmp(&a.planes[plane][offset], &b.planes[plane][offset], p.width) != 0;
+    });
+    return differs;
+}
+
+// True when some plane byte outside the area is not `background`. The area is filled
+// with the background on the way.
+bool changed_outside(ScreenDevice& s, const UnpackedPicture& p, uint8_t background) {
+    for_each_area_line(p, [&](int plane, int offset) { std::memset(&s.planes[plane][offset], background, p.width); });
+    static const std::vector<uint8_t> clear_plane(kPlaneStorageBytes, kClear), full_plane(kPlaneStorageBytes, kFull);
+    const uint8_t* want = (background == kFull ? full_plane : clear_plane).data();
+    for (int plane = 0; plane < kPlaneCount; ++plane)
+        if (std::memcmp(s.planes[plane], want, kPlaneStorageBytes) != 0) return true;
+    return false;
+}
+
+// Draws the current picture on both screens and fills in what follows from them.
+void draw_picture(LoadState& state, ScreenDevice& clear, ScreenDevice& full, UnpackedPicture& p) {
+    screen_power_on(clear);
+    std::memset(full.planes, kFull, sizeof full.planes);
+    LoadState again = state;
+    decode_body(state, clear);
+    decode_body(again, full);
+    if (p.outside_screen) return;
+    p.image = screen_area_image(clear, p.x0 * 8, p.y0, (p.x0 + p.width) * 8 - 1, p.y0 + p.height - 1, p.shown);
+    p.screen_dependent = area_differs(clear, full, p);
+    const bool outside_clear = changed_outside(clear, p, kClear);
+    p.writes_outside = outside_clear || changed_outside(full, p, kFull);
+}
+
+}  // namespace
+
+bool unpack_pictures(const std::vector<uint8_t>& bytes, int16_t preset_number, std::vector<UnpackedPicture>& pictures) {
+    LoadState state;
+    PictureWalk walk = walk_start(state);
+    if (!copy_into_buffer(state, bytes.data(), bytes.size())) return false;
+    auto clear = std::make_unique<ScreenDevice>();
+    auto full = std::make_unique<ScreenDevice>();
+    screen_power_on(*full);
+    while (walk_next_picture(walk, state, preset_number)) {
+        UnpackedPicture p;
+        p.image_type = state.image_type;
+        p.x0 = state.x0, p.y0 = state.y0, p.width = state.width, p.height = state.height;
+        p.shown = state.palette;
+        if (state.image_type == kImageZrvPalette) {
+            // The header lies just behind the cursor; after a tile the loader shows preset 6 instead.
+            Palette own;
+            std::memcpy(own.rgb, state.cursor - kZrvPaletteHeaderBytes + kZrvPaletteAt, kPaletteBytes);
+            p.own_palette = own;
+        }
+        p.outside_screen = !area_on_screen(state);
+        draw_picture(state, *clear, *full, p);
+        pictures.push_back(std::move(p));
+    }
+    release_buffer(state);
+    return true;
+}
