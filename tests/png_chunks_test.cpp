@@ -1,0 +1,103 @@
+// The placement and shape chunks of every PNG the project writes, read back with libpng:
+// zrvunpack (oFFs, pHYs, tEXt), pngdsave (oFFs, pHYs), pc98screen png and pc98view (pHYs).
+#include "support/picture_bytes.h"
+#include "support/png_file.h"
+#include "support/process.h"
+#include "support/tool_scene.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <string>
+
+namespace {
+
+// The monitor's pixel: 1.2 times as tall as it is wide, so 6 pixels a unit across to 5 down.
+const std::array<uint32_t, 2> kMonitorShape = {6, 5};
+const std::array<uint32_t, 2> kSquare = {1, 1};
+
+TEST(PngChunks, ZrvunpackWritesPlacementShapeAndWhatThePictureIs) {
+    ToolScene scene;
+    write_file(scene.dir.file("MIXED.P"), read_file(std::string(ZRVL_SOURCE_DIR) + "/samples/MIXED.P"));
+    ASSERT_EQ(scene.run("zrvunpack", {"MIXED.P"}).exit_code, 0);
+    const PngChunks c = read_png_chunks(scene.dir.file("MIXED-001.png"));
+    ASSERT_EQ(c.error, "");
+    EXPECT_EQ(c.width, 128);
+    EXPECT_EQ(c.height, 64);
+    EXPECT_EQ(c.offset, (std::array<int32_t, 2>{256, 168}));
+    EXPECT_EQ(c.offset_unit, PNG_OFFSET_PIXEL);
+    EXPECT_EQ(c.pixels_per_unit, kMonitorShape);
+    EXPECT_EQ(c.pixels_per_unit_unit, PNG_RESOLUTION_UNKNOWN);
+    const std::map<std::string, std::string> texts = {
+        {"Software", "zrvunpack"}, {"Source file", "MIXED.P"}, {"Picture", "1"}, {"Kind", "beta"}};
+    EXPECT_EQ(c.texts, texts);
+}
+
+TEST(PngChunks, NonAsciiSourceNameKeepsItsText) {
+    ToolScene scene;
+    write_file(scene.dir.file("\xe7\xb5\xb5.ZRV"), tiny_zrv(2, 3, "abcd"));
+    ASSERT_EQ(scene.run("zrvunpack", {"\xe7\xb5\xb5.ZRV"}).exit_code, 0);
+    const PngChunks c = read_png_chunks(scene.dir.file("\xe7\xb5\xb5-000.png"));
+    ASSERT_EQ(c.error, "");
+    EXPECT_EQ(c.texts.at("Source file"), "\xe7\xb5\xb5.ZRV");
+    EXPECT_EQ(c.offset, (std::array<int32_t, 2>{16, 3}));
+}
+
+// pngdsave's oFFs is where its area was, so zrvpack --at png puts the area back there.
+TEST(PngChunks, PngdsaveAreaGoesBackWhereItWas) {
+    ToolScene scene;
+    write_file(scene.dir.file("MIXED.P"), read_file(std::string(ZRVL_SOURCE_DIR) + "/samples/MIXED.P"));
+    const std::string screen = scene.show_on(std::string(kDumpBytes, '\0'), "MIXED.P");
+    ASSERT_EQ(scene.run("pngdsave", {"-s256,168,383,231", "AREA.MAG"}).exit_code, 0);
+    const PngChunks c = read_png_chunks(scene.dir.file("AREA.PNG"));
+    ASSERT_EQ(c.error, "");
+    EXPECT_EQ(c.offset, (std::array<int32_t, 2>{256, 168}));
+    EXPECT_EQ(c.offset_unit, PNG_OFFSET_PIXEL);
+    EXPECT_EQ(c.pixels_per_unit, kMonitorShape);
+    const ProcessResult packed = scene.run("zrvpack", {"--kind", "beta", "--at", "png", "AREA.PNG", "-o", "BACK.ZRV"});
+    ASSERT_EQ(packed.exit_code, 0) << packed.err;
+    const std::string back = scene.show_on(std::string(kDumpBytes, '\0'), "BACK.ZRV");
+    int wrong = 0, outside = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const bool inside = x >= 256 && x < 384 && y >= 168 && y < 232;
+            if (inside && dump_pixel(back, x, y) != dump_pixel(screen, x, y)) ++wrong;
+            if (!inside && dump_pixel(back, x, y) != 0) ++outside;
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(outside, 0);
+}
+
+struct ScreenPngCase {
+    const char* name;
+    const char* tool;
+    std::vector<std::string> args;
+    int height;
+    std::array<uint32_t, 2> shape;
+};
+
+const ScreenPngCase kScreenPngs[] = {
+    {"Pc98screenPng", "pc98screen", {"png", "out.png"}, 400, kMonitorShape},
+    {"Pc98screenScaled", "pc98screen", {"png", "out.png", "--scale", "2"}, 800, kMonitorShape},
+    {"Pc98screenAspectHasSquarePixels", "pc98screen", {"png", "out.png", "--aspect"}, 480, kSquare},
+    {"Pc98viewFrame", "pc98view", {"--once", "out.png"}, 400, kMonitorShape},
+};
+
+class ScreenPngShape : public testing::TestWithParam<ScreenPngCase> {};
+
+TEST_P(ScreenPngShape, PngCarriesThePixelShapeAndNoPlacement) {
+    const ScreenPngCase& c = GetParam();
+    ToolScene scene;
+    ASSERT_EQ(scene.run(c.tool, c.args).exit_code, 0);
+    const PngChunks chunks = read_png_chunks(scene.dir.file("out.png"));
+    ASSERT_EQ(chunks.error, "");
+    EXPECT_EQ(chunks.height, c.height);
+    EXPECT_EQ(chunks.pixels_per_unit, c.shape);
+    EXPECT_EQ(chunks.pixels_per_unit_unit, PNG_RESOLUTION_UNKNOWN);
+    EXPECT_FALSE(chunks.offset.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ScreenPngShape, testing::ValuesIn(kScreenPngs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
