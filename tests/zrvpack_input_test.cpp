@@ -1,0 +1,190 @@
+// zrvpack's inputs: PNGs of every colour type and bit depth pack to the expected planes;
+// transparent and many-coloured PNGs, far-off placements and faulty manifests are refused
+// with a message, exit 1 and the output left alone.
+#include "support/png_file.h"
+#include "support/process.h"
+#include "support/tool_scene.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 16, kHeight = 4;
+
+struct InputCase {
+    const char* name;
+    int bit_depth, color_type;
+    std::vector<std::vector<int>> values;             // the samples of each value a pixel can take
+    std::vector<std::array<uint8_t, 3>> colors;       // the 8-bit colour each value shows as
+    std::vector<std::array<uint8_t, 3>> palette = {}; // indexed PNGs
+    bool keeps_indices = false;                       // indexed, all pixels within entries 0..15
+};
+
+// Which value pixel i takes: an order in which the values first appear out of turn.
+size_t value_of(size_t i, size_t count) { return (i * 7 + 3) % count; }
+
+// An 8-bit grey colour.
+std::array<uint8_t, 3> grey(int v) { return {uint8_t(v), uint8_t(v), uint8_t(v)}; }
+
+// A palette of n entries, entry k a colour of its own.
+std::vector<std::array<uint8_t, 3>> ramp(int n) {
+    std::vector<std::array<uint8_t, 3>> p;
+    for (int k = 0; k < n; ++k) p.push_back({uint8_t(k), uint8_t(255 - k), uint8_t(k * 3)});
+    return p;
+}
+
+const std::vector<InputCase> kInputs = {
+    {"Grey1Bit", 1, PNG_COLOR_TYPE_GRAY, {{0}, {1}}, {grey(0), grey(255)}},
+    {"Grey2Bit", 2, PNG_COLOR_TYPE_GRAY, {{0}, {1}, {2}, {3}}, {grey(0), grey(85), grey(170), grey(255)}},
+    {"Grey4Bit", 4, PNG_COLOR_TYPE_GRAY, {{0}, {5}, {15}, {9}, {12}}, {grey(0), grey(85), grey(255), grey(153), grey(204)}},
+    {"Grey8Bit", 8, PNG_COLOR_TYPE_GRAY, {{7}, {200}, {64}}, {grey(7), grey(200), grey(64)}},
+    {"Grey16Bit", 16, PNG_COLOR_TYPE_GRAY, {{0}, {65535}, {128 * 257}}, {grey(0), grey(255), grey(128)}},
+    {"GreyAlphaOpaque", 8, PNG_COLOR_TYPE_GRAY_ALPHA, {{10, 255}, {240, 255}}, {grey(10), grey(240)}},
+    {"Rgb16Bit", 16, PNG_COLOR_TYPE_RGB, {{65535, 0, 0}, {0, 64 * 257, 65535}, {0, 0, 0}},
+     {{255, 0, 0}, {0, 64, 255}, {0, 0, 0}}},
+    {"RgbaOpaque", 8, PNG_COLOR_TYPE_RGBA, {{1, 2, 3, 255}, {250, 100, 0, 255}, {0, 0, 255, 255}},
+     {{1, 2, 3}, {250, 100, 0}, {0, 0, 255}}},
+    {"Indexed2BitKeepsIndices", 2, PNG_COLOR_TYPE_PALETTE, {{0}, {1}, {2}, {3}}, {}, ramp(4), true},
+    {"Indexed8Bit256EntriesKeepsLowIndices", 8, PNG_COLOR_TYPE_PALETTE, {{0}, {9}, {15}}, {}, ramp(256), true},
+    {"Indexed8BitHighEntriesByColour", 8, PNG_COLOR_TYPE_PALETTE, {{200}, {201}, {255}}, {}, ramp(256)},
+};
+
+// The PNG of a case: kWidth x kHeight pixels, pixel i taking value value_of(i).
+PngSpec input_png(const InputCase& c) {
+    PngSpec spec;
+    spec.width = kWidth, spec.height = kHeight, spec.bit_depth = c.bit_depth, spec.color_type = c.color_type;
+    spec.palette = c.palette;
+    for (size_t i = 0; i < kWidth * kHeight; ++i)
+        for (int sample : c.values[value_of(i, c.values.size())]) spec.samples.push_back(sample);
+    return spec;
+}
+
+class PackInput : public testing::TestWithParam<InputCase> {};
+
+// Packed as a zrv picture at 8,2 and shown by the loader: each pixel's planes hold its
+// index (the PNG's own, or the colour's place in order of first appearance) and the
+// palette registers its colour / 17.
+TEST_P(PackInput, PacksToTheExpectedPlanesAndPalette) {
+    const InputCase& c = GetParam();
+    ToolScene scene;
+    ASSERT_EQ(write_png_spec(scene.dir.file("in.png"), input_png(c)), "");
+    const ProcessResult packed = scene.run("zrvpack", {"--at=8,2", "in.png", "-o", "OUT.ZRV"});
+    ASSERT_EQ(packed.exit_code, 0) << packed.err;
+    const std::string dump = scene.show_on(std::string(kDumpBytes, '\0'), "OUT.ZRV");
+    std::vector<size_t> order;  // values in order of first appearance
+    for (size_t i = 0; i < kWidth * kHeight; ++i) {
+        const size_t v = value_of(i, c.values.size());
+        if (std::find(order.begin(), order.end(), v) == order.end()) order.push_back(v);
+        const int index = c.keeps_indices ? c.values[v][0]
+                                          : static_cast<int>(std::find(order.begin(), order.end(), v) - order.begin());
+        ASSERT_EQ(dump_pixel(dump, 8 + static_cast<int>(i % kWidth), 2 + static_cast<int>(i / kWidth)), index)
+            << "pixel " << i;
+        const std::array<uint8_t, 3> color = c.palette.empty() ? c.colors[v] : c.palette[c.values[v][0]];
+        for (int ch = 0; ch < 3; ++ch)
+            ASSERT_EQ(static_cast<uint8_t>(dump[4 * kDumpPlaneBytes + 3 * index + ch]), (color[ch] + 8) / 17)
+                << "entry " << index << " channel " << ch;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PackInput, testing::ValuesIn(kInputs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The two-word and the joined forms of --kind and --at make the same file.
+TEST(PackOptions, JoinedFormsMatchTheTwoWordForms) {
+    ToolScene scene;
+    ASSERT_EQ(write_png_spec(scene.dir.file("in.png"), input_png(kInputs[3])), "");
+    ASSERT_EQ(scene.run("zrvpack", {"--kind", "beta", "--at", "624,396", "in.png", "-o", "A.ZRV"}).exit_code, 0);
+    ASSERT_EQ(scene.run("zrvpack", {"--kind=beta", "--at=624,396", "in.png", "-o", "B.ZRV"}).exit_code, 0);
+    EXPECT_EQ(read_file(scene.dir.file("A.ZRV")), read_file(scene.dir.file("B.ZRV")));
+    EXPECT_EQ(read_file(scene.dir.file("A.ZRV")).substr(0, 4), "beta");
+}
+
+struct Refusal {
+    const char* name;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string says;
+};
+
+// Writes the refusal fixtures: PNGs and manifests with one fault each.
+void write_faulty_inputs(const ToolScene& scene) {
+    PngSpec good = input_png(kInputs[3]);
+    ASSERT_EQ(write_png_spec(scene.dir.file("good.png"), good), "");
+    PngSpec far = good;
+    far.offset = {{2147483640, 0}};
+    ASSERT_EQ(write_png_spec(scene.dir.file("far.png"), far), "");
+    far.offset = {{-8, 0}};
+    ASSERT_EQ(write_png_spec(scene.dir.file("left.png"), far), "");
+    far.offset = {{0, 2147483647}};
+    ASSERT_EQ(write_png_spec(scene.dir.file("low.png"), far), "");
+    PngSpec alpha = input_png(kInputs[7]);
+    alpha.samples[7] = 0;  // one transparent pixel
+    ASSERT_EQ(write_png_spec(scene.dir.file("alpha.png"), alpha), "");
+    PngSpec many = good;
+    for (size_t i = 0; i < many.samples.size(); ++i) many.samples[i] = static_cast<int>(i % 17) * 15;
+    ASSERT_EQ(write_png_spec(scene.dir.file("many.png"), many), "");
+    auto manifest = [&](const std::string& name, const std::string& picture) {
+        write_file(scene.dir.file(name), R"({"program": "zrvunpack", "pictures": [)" + picture + "]}");
+    };
+    manifest("bad-kind.json", R"({"kind": "jpeg", "x": 0, "y": 0, "png": "good.png"})");
+    manifest("no-png.json", R"({"kind": "zrv", "x": 0, "y": 0, "png": "gone.png"})");
+    manifest("null-png.json", R"({"kind": "zrv", "x": 0, "y": 0, "png": null})");
+    manifest("odd-x.json", R"({"kind": "beta", "x": 4, "y": 0, "png": "good.png"})");
+    manifest("huge-x.json", R"({"kind": "beta", "x": 1000000000000000, "y": 0, "png": "good.png"})");
+    manifest("far-x.json", R"({"kind": "beta", "x": 549755813880, "y": 0, "png": "good.png"})");
+    manifest("float-y.json", R"({"kind": "beta", "x": 0, "y": 1.5, "png": "good.png"})");
+    std::string palette;
+    for (int n = 0; n < 15; ++n) palette += "\"0f0f0f\", ";
+    manifest("short-palette.json",
+             R"({"kind": "zrv", "x": 0, "y": 0, "png": "good.png", "palette": [)" + palette + "\"0f0f0f\", 7]}");
+    manifest("bad-palette.json",
+             R"({"kind": "zrv", "x": 0, "y": 0, "png": "good.png", "palette": [)" + palette + "\"0g0000\"]}");
+    write_file(scene.dir.file("not.json"), "{\"pictures\": [");
+}
+
+const Refusal kRefusals[] = {
+    {"FarOffsetInPng", {"far.png"}, 1, "far.png: a 16 x 4 picture at 2147483640,0 does not fit the 640 x 400 screen"},
+    {"NegativeOffsetInPng", {"left.png"}, 1, "left.png: a 16 x 4 picture at -8,0 does not fit the 640 x 400 screen"},
+    {"LowOffsetInPng", {"low.png"}, 1, "low.png: a 16 x 4 picture at 0,2147483647 does not fit the 640 x 400 screen"},
+    {"FarAt", {"--at", "2147483640,0", "good.png"}, 1, "a 16 x 4 picture at 2147483640,0 does not fit the 640 x 400 screen"},
+    {"AtBeyond64Bits", {"--at=99999999999999999999,0", "good.png"}, 2, "--at takes X,Y"},
+    {"TransparentPixel", {"alpha.png"}, 1, "alpha.png: PNG with transparent pixels"},
+    {"SeventeenColours", {"many.png"}, 1,
+     "many.png: PNG with 17 colours; at most 16 (reduce them first, for example: convert in.png -colors 16 out.png)"},
+    {"ManifestNotJson", {"--manifest", "not.json"}, 1, "not.json: not JSON"},
+    {"ManifestUnknownKind", {"--manifest", "bad-kind.json"}, 1, "picture 0: \"kind\" must be zrv, zrv-nopal, beta or raw"},
+    {"ManifestMissingPng", {"--manifest", "no-png.json"}, 1, "gone.png: No such file or directory"},
+    {"ManifestPictureWithoutPng", {"--manifest", "null-png.json"}, 1, "picture 0 has no PNG"},
+    {"ManifestOddX", {"--manifest", "odd-x.json"}, 1, "x 4 is not a multiple of 8 pixels"},
+    {"ManifestHugeX", {"--manifest", "huge-x.json"}, 1, "\"x\" is out of range"},
+    {"ManifestFarX", {"--manifest", "far-x.json"}, 1, "at 549755813880,0 does not fit the 640 x 400 screen"},
+    {"ManifestFractionalY", {"--manifest", "float-y.json"}, 1, "\"y\" must be an integer"},
+    {"ManifestShortPalette", {"--manifest", "short-palette.json"}, 1, "\"palette\" must list 16 entries"},
+    {"ManifestBadPalette", {"--manifest", "bad-palette.json"}, 1, "palette entry 15 must be six hex digits"},
+    {"ManifestWithPngInputs", {"--manifest", "far-x.json", "good.png"}, 2, "--manifest takes no PNG inputs"},
+};
+
+class PackRefusal : public testing::TestWithParam<Refusal> {};
+
+TEST_P(PackRefusal, SaysWhyAndLeavesTheOutputAlone) {
+    const Refusal& r = GetParam();
+    ToolScene scene;
+    write_faulty_inputs(scene);
+    write_file(scene.dir.file("KEEP.ZRV"), "old contents");
+    std::vector<std::string> args = r.args;
+    args.insert(args.end(), {"-o", "KEEP.ZRV"});
+    const ProcessResult result = scene.run("zrvpack", args);
+    EXPECT_EQ(result.exit_code, r.exit_code) << result.err;
+    EXPECT_NE(result.err.find(r.says), std::string::npos) << result.err;
+    EXPECT_EQ(read_file(scene.dir.file("KEEP.ZRV")), "old contents");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PackRefusal, testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
