@@ -190,6 +190,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zrvpack-draw: no picture named %s\n", name.c_str());
         return 2;
     }
+    set_monitor_pixels(image);  // drawn for the 640 x 400 screen
     std::string error;
     if (!write_indexed_png(argv[2], image, error)) {
         std::fprintf(stderr, "zrvpack-draw: %s: %s\n", argv[2], error.c_str());
