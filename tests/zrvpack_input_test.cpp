@@ -128,22 +128,30 @@ void write_faulty_inputs(const ToolScene& scene) {
     PngSpec many = good;
     for (size_t i = 0; i < many.samples.size(); ++i) many.samples[i] = static_cast<int>(i % 17) * 15;
     ASSERT_EQ(write_png_spec(scene.dir.file("many.png"), many), "");
+    ASSERT_EQ(write_png_spec(scene.dir.file("indexed.png"), input_png(kInputs[8])), "");
     auto manifest = [&](const std::string& name, const std::string& picture) {
         write_file(scene.dir.file(name), R"({"program": "zrvunpack", "pictures": [)" + picture + "]}");
     };
-    manifest("bad-kind.json", R"({"kind": "jpeg", "x": 0, "y": 0, "png": "good.png"})");
+    PngSpec tile;
+    tile.width = 112, tile.height = 128, tile.bit_depth = 2, tile.color_type = PNG_COLOR_TYPE_PALETTE;
+    tile.palette = ramp(4);
+    tile.samples.assign(112 * 128, 0);
+    ASSERT_EQ(write_png_spec(scene.dir.file("tile.png"), tile), "");
+    manifest("tile-moved.json", R"({"kind": "raw", "x": 8, "y": 0, "png": "tile.png"})");
+    manifest("rgb-png.json", R"({"kind": "zrv", "x": 0, "y": 0, "png": "good.png"})");
+    manifest("bad-kind.json", R"({"kind": "jpeg", "x": 0, "y": 0, "png": "indexed.png"})");
     manifest("no-png.json", R"({"kind": "zrv", "x": 0, "y": 0, "png": "gone.png"})");
     manifest("null-png.json", R"({"kind": "zrv", "x": 0, "y": 0, "png": null})");
-    manifest("odd-x.json", R"({"kind": "beta", "x": 4, "y": 0, "png": "good.png"})");
-    manifest("huge-x.json", R"({"kind": "beta", "x": 1000000000000000, "y": 0, "png": "good.png"})");
-    manifest("far-x.json", R"({"kind": "beta", "x": 549755813880, "y": 0, "png": "good.png"})");
-    manifest("float-y.json", R"({"kind": "beta", "x": 0, "y": 1.5, "png": "good.png"})");
+    manifest("odd-x.json", R"({"kind": "beta", "x": 4, "y": 0, "png": "indexed.png"})");
+    manifest("huge-x.json", R"({"kind": "beta", "x": 1000000000000000, "y": 0, "png": "indexed.png"})");
+    manifest("far-x.json", R"({"kind": "beta", "x": 549755813880, "y": 0, "png": "indexed.png"})");
+    manifest("float-y.json", R"({"kind": "beta", "x": 0, "y": 1.5, "png": "indexed.png"})");
     std::string palette;
     for (int n = 0; n < 15; ++n) palette += "\"0f0f0f\", ";
     manifest("short-palette.json",
-             R"({"kind": "zrv", "x": 0, "y": 0, "png": "good.png", "palette": [)" + palette + "\"0f0f0f\", 7]}");
+             R"({"kind": "zrv", "x": 0, "y": 0, "png": "indexed.png", "palette": [)" + palette + "\"0f0f0f\", 7]}");
     manifest("bad-palette.json",
-             R"({"kind": "zrv", "x": 0, "y": 0, "png": "good.png", "palette": [)" + palette + "\"0g0000\"]}");
+             R"({"kind": "zrv", "x": 0, "y": 0, "png": "indexed.png", "palette": [)" + palette + "\"0g0000\"]}");
     write_file(scene.dir.file("not.json"), "{\"pictures\": [");
 }
 
@@ -158,6 +166,8 @@ const Refusal kRefusals[] = {
      "many.png: PNG with 17 colours; at most 16 (reduce them first, for example: convert in.png -colors 16 out.png)"},
     {"ManifestNotJson", {"--manifest", "not.json"}, 1, "not.json: not JSON"},
     {"ManifestUnknownKind", {"--manifest", "bad-kind.json"}, 1, "picture 0: \"kind\" must be zrv, zrv-nopal, beta or raw"},
+    {"ManifestTileElsewhere", {"--manifest", "tile-moved.json"}, 1, "the loader places this raw tile at 0,0, not at 8,0"},
+    {"ManifestPngNotIndexed", {"--manifest", "rgb-png.json"}, 1, "good.png: not an indexed PNG of 16 colours"},
     {"ManifestMissingPng", {"--manifest", "no-png.json"}, 1, "gone.png: No such file or directory"},
     {"ManifestPictureWithoutPng", {"--manifest", "null-png.json"}, 1, "picture 0 has no PNG"},
     {"ManifestOddX", {"--manifest", "odd-x.json"}, 1, "x 4 is not a multiple of 8 pixels"},

@@ -23,6 +23,7 @@ struct IndexedImage {
     uint32_t pixels_per_unit_x = 0;                 // pHYs, unit unknown: the pixel's shape; 0 for none
     uint32_t pixels_per_unit_y = 0;
     std::vector<PngText> texts;                     // tEXt chunks, written only
+    bool own_indices = false;                       // read: the PNG's own indices, not numbered by colour
 };
 
 // Marks the pixels with the monitor's shape: the 400 lines fill a 4:3 tube, so a pixel is

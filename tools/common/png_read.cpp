@@ -112,6 +112,7 @@ bool take_indexed(const PngLayout& l, const std::vector<uint8_t>& data, IndexedI
         return false;
     }
     if (highest < kMaxColors) {
+        image.own_indices = true;
         image.pixels = data;
         for (int i = 0; i < l.palette_count && i < kMaxColors; ++i)
             image.colors.push_back({l.palette[i].red, l.palette[i].green, l.palette[i].blue});

@@ -69,6 +69,12 @@ bool manifest_pictures(const std::string& path, std::vector<PackPicture>& pictur
             error = p.name + ": " + error;
             return false;
         }
+        // Numbered by colour, the pixels would lose the colour numbers the manifest's palettes rely on.
+        if (!p.image.own_indices) {
+            error = p.name + ": not an indexed PNG of 16 colours; keep it indexed when editing, so that every pixel "
+                             "keeps its colour number";
+            return false;
+        }
         if (m.x % 8 != 0) {
             error = path + ": picture " + std::to_string(i) + ": x " + std::to_string(m.x) +
                     " is not a multiple of 8 pixels";
