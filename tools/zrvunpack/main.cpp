@@ -112,42 +112,44 @@ ManifestPicture manifest_entry(const UnpackedPicture& p, const std::string& png)
     return m;
 }
 
-// Unpacks one file's bytes: its PNGs, then its manifest. The number of pictures, or -1 on failure.
+// Unpacks one file's bytes: its PNGs, one picture at a time, then its manifest. The number
+// of pictures, or -1 on failure.
 long unpack_file(Run& run, const std::string& input, const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string error;
-    std::vector<UnpackedPicture> pictures;
-    if (!unpack_pictures(bytes, run.preset, pictures)) return complain(run, input, "not enough memory"), -1;
+    const long count = count_pictures(bytes);
+    if (count < 0) return complain(run, input, "not enough memory"), -1;
     Manifest manifest;
     manifest.source = file_part(input);
     manifest.preset = run.preset;
     bool written = true;
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        UnpackedPicture& p = pictures[i];
-        const std::string png = p.outside_screen ? "" : png_name(name, i, pictures.size());
+    auto take = [&](UnpackedPicture& p) {
+        const size_t i = manifest.pictures.size();
+        const std::string png = p.outside_screen ? "" : png_name(name, i, static_cast<size_t>(count));
         report_marks(input, i, png, p);
-        if (!png.empty()) {
-            p.image.has_offset = true;
-            p.image.offset_x = p.x0 * 8, p.image.offset_y = p.y0;
-            set_monitor_pixels(p.image);
-            p.image.texts = {{"Software", "zrvunpack"},
-                             {"Source file", manifest.source},
-                             {"Picture", std::to_string(i)},
-                             {"Kind", kind_name(kind_of_image_type(p.image_type))}};
-            const std::string path = (run.dir / png).string();
-            if (is_input(run, path)) {
-                written = false;
-            } else if (!write_indexed_png(path, p.image, error)) {
-                complain(run, path, error);
-                written = false;
-            }
-        }
         manifest.pictures.push_back(manifest_entry(p, png));
-    }
+        if (png.empty()) return;
+        p.image.has_offset = true;
+        p.image.offset_x = p.x0 * 8, p.image.offset_y = p.y0;
+        set_monitor_pixels(p.image);
+        p.image.texts = {{"Software", "zrvunpack"},
+                         {"Source file", manifest.source},
+                         {"Picture", std::to_string(i)},
+                         {"Kind", kind_name(kind_of_image_type(p.image_type))}};
+        const std::string path = (run.dir / png).string();
+        std::string error;
+        if (is_input(run, path)) {
+            written = false;
+        } else if (!write_indexed_png(path, p.image, error)) {
+            complain(run, path, error);
+            written = false;
+        }
+    };
+    if (!unpack_pictures(bytes, run.preset, take)) return complain(run, input, "not enough memory"), -1;
     const std::string json = manifest_json(manifest);
     const std::string path = (run.dir / (name + ".json")).string();
+    std::string error;
     if (is_input(run, path)) return -1;
     if (!replace_file(path, json.data(), json.size(), error)) return complain(run, path, error), -1;
-    return written ? static_cast<long>(pictures.size()) : -1;
+    return written ? count : -1;
 }
 
 // Usage error: the message, the usage text, exit code 2.

@@ -9,6 +9,7 @@
 
 #include "base/load_state.h"
 #include "base/picture_format.h"
+#include "base/settings.h"
 #include "common/screen_image.h"
 #include "decode/decoders.h"
 #include "load/file_buffer.h"
@@ -72,7 +73,8 @@ void draw_picture(LoadState& state, ScreenDevice& clear, ScreenDevice& full, Unp
 
 }  // namespace
 
-bool unpack_pictures(const std::vector<uint8_t>& bytes, int16_t preset_number, std::vector<UnpackedPicture>& pictures) {
+bool unpack_pictures(const std::vector<uint8_t>& bytes, int16_t preset_number,
+                     const std::function<void(UnpackedPicture&)>& take) {
     LoadState state;
     PictureWalk walk = walk_start(state);
     if (!copy_into_buffer(state, bytes.data(), bytes.size())) return false;
@@ -92,8 +94,19 @@ bool unpack_pictures(const std::vector<uint8_t>& bytes, int16_t preset_number, s
         }
         p.outside_screen = !area_on_screen(state);
         draw_picture(state, *clear, *full, p);
-        pictures.push_back(std::move(p));
+        take(p);
     }
     release_buffer(state);
     return true;
+}
+
+long count_pictures(const std::vector<uint8_t>& bytes) {
+    LoadState state;
+    PictureWalk walk = walk_start(state);
+    if (!copy_into_buffer(state, bytes.data(), bytes.size())) return -1;
+    auto scratch = std::make_unique<ScreenDevice>();  // what a body consumes does not depend on the planes
+    long count = 0;
+    for (; walk_next_picture(walk, state, kDefaultPreset); ++count) decode_body(state, *scratch);
+    release_buffer(state);
+    return count;
 }

@@ -6,6 +6,7 @@
 #include "common/png_io.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct UnpackedPicture {
     IndexedImage image;                  // its area drawn alone on a power-on screen, in `shown`
 };
 
-// Every picture of the file's bytes, in file order; pictures without a palette of their
-// own take preset `preset_number`. False when there is no memory for the file.
-bool unpack_pictures(const std::vector<uint8_t>& bytes, int16_t preset_number, std::vector<UnpackedPicture>& pictures);
+// Hands every picture of the file's bytes to `take`, one at a time, in file order;
+// pictures without a palette of their own take preset `preset_number`. False when there
+// is no memory for the file.
+bool unpack_pictures(const std::vector<uint8_t>& bytes, int16_t preset_number,
+                     const std::function<void(UnpackedPicture&)>& take);
+
+// The number of pictures in the file's bytes, found by the same walk; -1 when there is no
+// memory for the file.
+long count_pictures(const std::vector<uint8_t>& bytes);
