@@ -303,3 +303,28 @@ TEST(UnpackNames, MoreThanAThousandPicturesTakeMoreDigits) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a terminal (a pseudo-terminal through script(1)), one progress line per file goes to
+// standard error; -q turns it off. Off a terminal the other tests see none.
+TEST(UnpackProgress, OneLinePerFileOnATerminalAndNoneUnderQ) {
+    ToolScene scene;
+    write_file(scene.dir.file("TWO.P"), tiny_zrv(0, 0, "abcd") + tiny_zrv(1, 0, "efgh"));
+    write_file(scene.dir.file("ONE.ZRV"), tiny_zrv(0, 0, "abcd"));
+    ProcessOptions o;
+    o.cwd = scene.dir.path;
+    o.close_stdin = true;
+    const std::string unpack = bin_path("zrvunpack");
+    const ProcessResult shown = run_process("/usr/bin/script", {"-qec", unpack + " TWO.P gone.P ONE.ZRV", "/dev/null"}, o);
+    EXPECT_EQ(shown.exit_code, 1);
+    EXPECT_EQ(shown.out,
+              "[1/3] TWO.P: 2 pictures\r\n"
+              "zrvunpack: gone.P: No such file or directory\r\n"
+              "[3/3] ONE.ZRV: 1 picture\r\n");
+    const ProcessResult quiet = run_process("/usr/bin/script", {"-qec", unpack + " -q TWO.P ONE.ZRV", "/dev/null"}, o);
+    EXPECT_EQ(quiet.exit_code, 0);
+    EXPECT_EQ(quiet.out, "");
+}
+
+}  // namespace
