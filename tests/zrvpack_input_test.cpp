@@ -55,13 +55,13 @@ const std::vector<InputCase> kInputs = {
 };
 
 // The PNG of a case: kWidth x kHeight pixels, pixel i taking value value_of(i).
-PngSpec input_png(const InputCase& c) {
-    PngSpec spec;
-    spec.width = kWidth, spec.height = kHeight, spec.bit_depth = c.bit_depth, spec.color_type = c.color_type;
-    spec.palette = c.palette;
+PngInput input_png(const InputCase& c) {
+    PngInput input;
+    input.width = kWidth, input.height = kHeight, input.bit_depth = c.bit_depth, input.color_type = c.color_type;
+    input.palette = c.palette;
     for (size_t i = 0; i < kWidth * kHeight; ++i)
-        for (int sample : c.values[value_of(i, c.values.size())]) spec.samples.push_back(sample);
-    return spec;
+        for (int sample : c.values[value_of(i, c.values.size())]) input.samples.push_back(sample);
+    return input;
 }
 
 class PackInput : public testing::TestWithParam<InputCase> {};
@@ -72,7 +72,7 @@ class PackInput : public testing::TestWithParam<InputCase> {};
 TEST_P(PackInput, PacksToTheExpectedPlanesAndPalette) {
     const InputCase& c = GetParam();
     ToolScene scene;
-    ASSERT_EQ(write_png_spec(scene.dir.file("in.png"), input_png(c)), "");
+    ASSERT_EQ(write_png_input(scene.dir.file("in.png"), input_png(c)), "");
     const ProcessResult packed = scene.run("zrvpack", {"--at=8,2", "in.png", "-o", "OUT.ZRV"});
     ASSERT_EQ(packed.exit_code, 0) << packed.err;
     const std::string dump = scene.show_on(std::string(kDumpBytes, '\0'), "OUT.ZRV");
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, PackInput, testing::ValuesIn(kInputs),
 // The two-word and the joined forms of --kind and --at make the same file.
 TEST(PackOptions, JoinedFormsMatchTheTwoWordForms) {
     ToolScene scene;
-    ASSERT_EQ(write_png_spec(scene.dir.file("in.png"), input_png(kInputs[3])), "");
+    ASSERT_EQ(write_png_input(scene.dir.file("in.png"), input_png(kInputs[3])), "");
     ASSERT_EQ(scene.run("zrvpack", {"--kind", "beta", "--at", "624,396", "in.png", "-o", "A.ZRV"}).exit_code, 0);
     ASSERT_EQ(scene.run("zrvpack", {"--kind=beta", "--at=624,396", "in.png", "-o", "B.ZRV"}).exit_code, 0);
     EXPECT_EQ(read_file(scene.dir.file("A.ZRV")), read_file(scene.dir.file("B.ZRV")));
@@ -113,30 +113,30 @@ struct Refusal {
 
 // Writes the refusal fixtures: PNGs and manifests with one fault each.
 void write_faulty_inputs(const ToolScene& scene) {
-    PngSpec good = input_png(kInputs[3]);
-    ASSERT_EQ(write_png_spec(scene.dir.file("good.png"), good), "");
-    PngSpec far = good;
+    PngInput good = input_png(kInputs[3]);
+    ASSERT_EQ(write_png_input(scene.dir.file("good.png"), good), "");
+    PngInput far = good;
     far.offset = {{2147483640, 0}};
-    ASSERT_EQ(write_png_spec(scene.dir.file("far.png"), far), "");
+    ASSERT_EQ(write_png_input(scene.dir.file("far.png"), far), "");
     far.offset = {{-8, 0}};
-    ASSERT_EQ(write_png_spec(scene.dir.file("left.png"), far), "");
+    ASSERT_EQ(write_png_input(scene.dir.file("left.png"), far), "");
     far.offset = {{0, 2147483647}};
-    ASSERT_EQ(write_png_spec(scene.dir.file("low.png"), far), "");
-    PngSpec alpha = input_png(kInputs[7]);
+    ASSERT_EQ(write_png_input(scene.dir.file("low.png"), far), "");
+    PngInput alpha = input_png(kInputs[7]);
     alpha.samples[7] = 0;  // one transparent pixel
-    ASSERT_EQ(write_png_spec(scene.dir.file("alpha.png"), alpha), "");
-    PngSpec many = good;
+    ASSERT_EQ(write_png_input(scene.dir.file("alpha.png"), alpha), "");
+    PngInput many = good;
     for (size_t i = 0; i < many.samples.size(); ++i) many.samples[i] = static_cast<int>(i % 17) * 15;
-    ASSERT_EQ(write_png_spec(scene.dir.file("many.png"), many), "");
-    ASSERT_EQ(write_png_spec(scene.dir.file("indexed.png"), input_png(kInputs[8])), "");
+    ASSERT_EQ(write_png_input(scene.dir.file("many.png"), many), "");
+    ASSERT_EQ(write_png_input(scene.dir.file("indexed.png"), input_png(kInputs[8])), "");
     auto manifest = [&](const std::string& name, const std::string& picture) {
         write_file(scene.dir.file(name), R"({"program": "zrvunpack", "pictures": [)" + picture + "]}");
     };
-    PngSpec tile;
+    PngInput tile;
     tile.width = 112, tile.height = 128, tile.bit_depth = 2, tile.color_type = PNG_COLOR_TYPE_PALETTE;
     tile.palette = ramp(4);
     tile.samples.assign(112 * 128, 0);
-    ASSERT_EQ(write_png_spec(scene.dir.file("tile.png"), tile), "");
+    ASSERT_EQ(write_png_input(scene.dir.file("tile.png"), tile), "");
     manifest("tile-moved.json", R"({"kind": "raw", "x": 8, "y": 0, "png": "tile.png"})");
     manifest("rgb-png.json", R"({"kind": "zrv", "x": 0, "y": 0, "png": "good.png"})");
     manifest("bad-kind.json", R"({"kind": "jpeg", "x": 0, "y": 0, "png": "indexed.png"})");

@@ -14,23 +14,23 @@ void on_error(png_structp png, png_const_charp message) {
 }
 
 // The samples packed into rows: high bits first below 8 bits, big-endian at 16.
-std::vector<uint8_t> packed_rows(const PngSpec& spec, size_t& row_bytes) {
-    const int channels = spec.color_type == PNG_COLOR_TYPE_RGB ? 3 : spec.color_type == PNG_COLOR_TYPE_RGBA ? 4
-                         : spec.color_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
-    const size_t row_samples = static_cast<size_t>(spec.width) * channels;
-    row_bytes = (row_samples * spec.bit_depth + 7) / 8;
-    std::vector<uint8_t> rows(row_bytes * spec.height, 0);
-    for (int y = 0; y < spec.height; ++y) {
+std::vector<uint8_t> packed_rows(const PngInput& input, size_t& row_bytes) {
+    const int channels = input.color_type == PNG_COLOR_TYPE_RGB ? 3 : input.color_type == PNG_COLOR_TYPE_RGBA ? 4
+                         : input.color_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+    const size_t row_samples = static_cast<size_t>(input.width) * channels;
+    row_bytes = (row_samples * input.bit_depth + 7) / 8;
+    std::vector<uint8_t> rows(row_bytes * input.height, 0);
+    for (int y = 0; y < input.height; ++y) {
         for (size_t i = 0; i < row_samples; ++i) {
-            const int v = spec.samples[y * row_samples + i];
+            const int v = input.samples[y * row_samples + i];
             uint8_t* row = rows.data() + y * row_bytes;
-            if (spec.bit_depth == 16) {
+            if (input.bit_depth == 16) {
                 row[2 * i] = static_cast<uint8_t>(v >> 8), row[2 * i + 1] = static_cast<uint8_t>(v);
-            } else if (spec.bit_depth == 8) {
+            } else if (input.bit_depth == 8) {
                 row[i] = static_cast<uint8_t>(v);
             } else {
-                const size_t bit = i * spec.bit_depth;
-                row[bit / 8] |= static_cast<uint8_t>(v << (8 - spec.bit_depth - bit % 8));
+                const size_t bit = i * input.bit_depth;
+                row[bit / 8] |= static_cast<uint8_t>(v << (8 - input.bit_depth - bit % 8));
             }
         }
     }
@@ -39,13 +39,13 @@ std::vector<uint8_t> packed_rows(const PngSpec& spec, size_t& row_bytes) {
 
 }  // namespace
 
-std::string write_png_spec(const std::string& path, const PngSpec& spec) {
+std::string write_png_input(const std::string& path, const PngInput& input) {
     size_t row_bytes = 0;
-    std::vector<uint8_t> data = packed_rows(spec, row_bytes);
+    std::vector<uint8_t> data = packed_rows(input, row_bytes);
     std::vector<png_bytep> rows;
-    for (int y = 0; y < spec.height; ++y) rows.push_back(data.data() + y * row_bytes);
+    for (int y = 0; y < input.height; ++y) rows.push_back(data.data() + y * row_bytes);
     std::vector<png_color> palette;
-    for (const auto& c : spec.palette) palette.push_back({c[0], c[1], c[2]});
+    for (const auto& c : input.palette) palette.push_back({c[0], c[1], c[2]});
     FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) return "cannot create " + path;
     std::string error;
@@ -57,10 +57,10 @@ std::string write_png_spec(const std::string& path, const PngSpec& spec) {
         return error;
     }
     png_init_io(png, out);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.color_type, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, input.width, input.height, input.bit_depth, input.color_type, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    if (spec.offset) png_set_oFFs(png, info, (*spec.offset)[0], (*spec.offset)[1], PNG_OFFSET_PIXEL);
+    if (input.offset) png_set_oFFs(png, info, (*input.offset)[0], (*input.offset)[1], PNG_OFFSET_PIXEL);
     png_write_info(png, info);
     png_write_image(png, rows.data());
     png_write_end(png, info);

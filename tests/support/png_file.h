@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct PngSpec {
+struct PngInput {
     int width = 0, height = 0;
     int bit_depth = 8;
     int color_type = 0;                               // PNG_COLOR_TYPE_*
@@ -19,7 +19,7 @@ struct PngSpec {
 };
 
 // Writes the PNG; an empty string on success, else libpng's message.
-std::string write_png_spec(const std::string& path, const PngSpec& spec);
+std::string write_png_input(const std::string& path, const PngInput& input);
 
 // The ancillary chunks of a PNG file.
 struct PngChunks {
