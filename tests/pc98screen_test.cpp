@@ -1,6 +1,7 @@
 // pc98screen end to end: dump and load layout, PNG pictures, status, machine kind, reset.
 #include "pc98/screen.h"
 #include "support/device_dir.h"
+#include "support/screen_dump.h"
 #include "support/process.h"
 #include "support/screen_pixels.h"
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr size_t kDumpBytes = 4 * 32000 + 48;
 
 // pc98screen in the device's directory, on its device; the input on a pipe, or /dev/null without.
 ProcessResult pc98screen(const DeviceDir& dev, const std::vector<std::string>& args, const std::string& input = {}) {

@@ -3,7 +3,9 @@
 #include "support/picture_bytes.h"
 #include "support/png_file.h"
 #include "support/process.h"
-#include "support/tool_scene.h"
+#include "support/row_name.h"
+#include "support/screen_dump.h"
+#include "support/screen_pixels.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -17,7 +19,7 @@ const std::array<uint32_t, 2> kMonitorShape = {6, 5};
 const std::array<uint32_t, 2> kSquare = {1, 1};
 
 TEST(PngChunks, ZrvunpackWritesPlacementShapeAndWhatThePictureIs) {
-    ToolScene scene;
+    DeviceDir scene;
     write_file(scene.dir.file("MIXED.P"), read_file(std::string(ZRVL_SOURCE_DIR) + "/samples/MIXED.P"));
     ASSERT_EQ(scene.run("zrvunpack", {"MIXED.P"}).exit_code, 0);
     const PngChunks c = read_png_chunks(scene.dir.file("MIXED-001.png"));
@@ -34,7 +36,7 @@ TEST(PngChunks, ZrvunpackWritesPlacementShapeAndWhatThePictureIs) {
 }
 
 TEST(PngChunks, NonAsciiSourceNameKeepsItsText) {
-    ToolScene scene;
+    DeviceDir scene;
     write_file(scene.dir.file("\xe7\xb5\xb5.ZRV"), tiny_zrv(2, 3, "abcd"));
     ASSERT_EQ(scene.run("zrvunpack", {"\xe7\xb5\xb5.ZRV"}).exit_code, 0);
     const PngChunks c = read_png_chunks(scene.dir.file("\xe7\xb5\xb5-000.png"));
@@ -45,9 +47,9 @@ TEST(PngChunks, NonAsciiSourceNameKeepsItsText) {
 
 // pngdsave's oFFs is where its area was, so zrvpack --at png puts the area back there.
 TEST(PngChunks, PngdsaveAreaGoesBackWhereItWas) {
-    ToolScene scene;
+    DeviceDir scene;
     write_file(scene.dir.file("MIXED.P"), read_file(std::string(ZRVL_SOURCE_DIR) + "/samples/MIXED.P"));
-    const std::string screen = scene.show_on(std::string(kDumpBytes, '\0'), "MIXED.P");
+    const std::string screen = show_on(scene, std::string(kDumpBytes, '\0'), "MIXED.P");
     ASSERT_EQ(scene.run("pngdsave", {"-s256,168,383,231", "AREA.MAG"}).exit_code, 0);
     const PngChunks c = read_png_chunks(scene.dir.file("AREA.PNG"));
     ASSERT_EQ(c.error, "");
@@ -56,7 +58,7 @@ TEST(PngChunks, PngdsaveAreaGoesBackWhereItWas) {
     EXPECT_EQ(c.pixels_per_unit, kMonitorShape);
     const ProcessResult packed = scene.run("zrvpack", {"--kind", "beta", "--at", "png", "AREA.PNG", "-o", "BACK.ZRV"});
     ASSERT_EQ(packed.exit_code, 0) << packed.err;
-    const std::string back = scene.show_on(std::string(kDumpBytes, '\0'), "BACK.ZRV");
+    const std::string back = show_on(scene, std::string(kDumpBytes, '\0'), "BACK.ZRV");
     int wrong = 0, outside = 0;
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 640; ++x) {
@@ -87,7 +89,7 @@ class ScreenPngShape : public testing::TestWithParam<ScreenPngCase> {};
 
 TEST_P(ScreenPngShape, PngCarriesThePixelShapeAndNoPlacement) {
     const ScreenPngCase& c = GetParam();
-    ToolScene scene;
+    DeviceDir scene;
     ASSERT_EQ(scene.run(c.tool, c.args).exit_code, 0);
     const PngChunks chunks = read_png_chunks(scene.dir.file("out.png"));
     ASSERT_EQ(chunks.error, "");
@@ -98,6 +100,6 @@ TEST_P(ScreenPngShape, PngCarriesThePixelShapeAndNoPlacement) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ScreenPngShape, testing::ValuesIn(kScreenPngs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 }  // namespace

@@ -3,7 +3,9 @@
 // with a message, exit 1 and the output left alone.
 #include "support/png_file.h"
 #include "support/process.h"
-#include "support/tool_scene.h"
+#include "support/row_name.h"
+#include "support/screen_dump.h"
+#include "support/screen_pixels.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -71,11 +73,11 @@ class PackInput : public testing::TestWithParam<InputCase> {};
 // palette registers its colour / 17.
 TEST_P(PackInput, PacksToTheExpectedPlanesAndPalette) {
     const InputCase& c = GetParam();
-    ToolScene scene;
+    DeviceDir scene;
     ASSERT_EQ(write_png_input(scene.dir.file("in.png"), input_png(c)), "");
     const ProcessResult packed = scene.run("zrvpack", {"--at=8,2", "in.png", "-o", "OUT.ZRV"});
     ASSERT_EQ(packed.exit_code, 0) << packed.err;
-    const std::string dump = scene.show_on(std::string(kDumpBytes, '\0'), "OUT.ZRV");
+    const std::string dump = show_on(scene, std::string(kDumpBytes, '\0'), "OUT.ZRV");
     std::vector<size_t> order;  // values in order of first appearance
     for (size_t i = 0; i < kWidth * kHeight; ++i) {
         const size_t v = value_of(i, c.values.size());
@@ -86,17 +88,17 @@ TEST_P(PackInput, PacksToTheExpectedPlanesAndPalette) {
             << "pixel " << i;
         const std::array<uint8_t, 3> color = c.palette.empty() ? c.colors[v] : c.palette[c.values[v][0]];
         for (int ch = 0; ch < 3; ++ch)
-            ASSERT_EQ(static_cast<uint8_t>(dump[4 * kDumpPlaneBytes + 3 * index + ch]), (color[ch] + 8) / 17)
+            ASSERT_EQ(static_cast<uint8_t>(dump[4 * kPlaneVisibleBytes + 3 * index + ch]), (color[ch] + 8) / 17)
                 << "entry " << index << " channel " << ch;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PackInput, testing::ValuesIn(kInputs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 // The two-word and the joined forms of --kind and --at make the same file.
 TEST(PackOptions, JoinedFormsMatchTheTwoWordForms) {
-    ToolScene scene;
+    DeviceDir scene;
     ASSERT_EQ(write_png_input(scene.dir.file("in.png"), input_png(kInputs[3])), "");
     ASSERT_EQ(scene.run("zrvpack", {"--kind", "beta", "--at", "624,396", "in.png", "-o", "A.ZRV"}).exit_code, 0);
     ASSERT_EQ(scene.run("zrvpack", {"--kind=beta", "--at=624,396", "in.png", "-o", "B.ZRV"}).exit_code, 0);
@@ -112,7 +114,7 @@ struct Refusal {
 };
 
 // Writes the refusal fixtures: PNGs and manifests with one fault each.
-void write_faulty_inputs(const ToolScene& scene) {
+void write_faulty_inputs(const DeviceDir& scene) {
     PngInput good = input_png(kInputs[3]);
     ASSERT_EQ(write_png_input(scene.dir.file("good.png"), good), "");
     PngInput far = good;
@@ -183,7 +185,7 @@ class PackRefusal : public testing::TestWithParam<Refusal> {};
 
 TEST_P(PackRefusal, SaysWhyAndLeavesTheOutputAlone) {
     const Refusal& r = GetParam();
-    ToolScene scene;
+    DeviceDir scene;
     write_faulty_inputs(scene);
     write_file(scene.dir.file("KEEP.ZRV"), "old contents");
     std::vector<std::string> args = r.args;
@@ -195,6 +197,6 @@ TEST_P(PackRefusal, SaysWhyAndLeavesTheOutputAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, PackRefusal, testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 }  // namespace

@@ -2,6 +2,7 @@
 // through the screen dump; the committed samples; refused inputs.
 #include "common/png_io.h"
 #include "support/device_dir.h"
+#include "support/screen_dump.h"
 #include "support/process.h"
 #include "support/row_name.h"
 #include "support/screen_pixels.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr size_t kDumpBytes = 4 * kPlaneVisibleBytes + 48;
 
 // A temporary directory holding the device file, the inputs and the output.
 struct Scene {

@@ -5,7 +5,10 @@
 #include "palette/presets.h"
 #include "support/picture_bytes.h"
 #include "support/process.h"
-#include "support/tool_scene.h"
+#include "support/row_name.h"
+#include "support/pty.h"
+#include "support/screen_dump.h"
+#include "support/screen_pixels.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -96,7 +99,7 @@ class RoundTrip : public testing::TestWithParam<FileCase> {};
 // palette registers, on random starting screens.
 TEST_P(RoundTrip, RepackedFileShowsIdentically) {
     const FileCase& c = GetParam();
-    ToolScene scene;
+    DeviceDir scene;
     std::mt19937 rng(7);
     write_file(scene.dir.file(c.name), c.bytes(rng));
     const ProcessResult unpacked = scene.run("zrvunpack", {"-o", "out", c.name});
@@ -107,15 +110,15 @@ TEST_P(RoundTrip, RepackedFileShowsIdentically) {
     ASSERT_EQ(packed.exit_code, 0) << packed.err;
     for (uint32_t seed : {1u, 2u}) {
         const std::string start = random_dump(seed);
-        EXPECT_EQ(scene.show_on(start, c.name), scene.show_on(start, repacked)) << "start screen " << seed;
+        EXPECT_EQ(show_on(scene, start, c.name), show_on(scene, start, repacked)) << "start screen " << seed;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, RoundTrip, testing::ValuesIn(kFiles),
-                         [](const auto& info) { return stem(info.param.name); });
+                         RowName());
 
 TEST(RoundTripSamples, EverySampleShowsIdenticallyAfterARoundTrip) {
-    ToolScene scene;
+    DeviceDir scene;
     for (const char* sample : {"LANDSCAP.ZRV", "CARD.ZRV", "TILES.P", "MIXED.P"}) {
         write_file(scene.dir.file(sample), read_file(std::string(ZRVL_SOURCE_DIR) + "/samples/" + sample));
         ASSERT_EQ(scene.run("zrvunpack", {sample}).exit_code, 0) << sample;
@@ -123,13 +126,13 @@ TEST(RoundTripSamples, EverySampleShowsIdenticallyAfterARoundTrip) {
         const ProcessResult packed = scene.run("zrvpack", {"--manifest", stem(sample) + ".json", "-o", repacked});
         ASSERT_EQ(packed.exit_code, 0) << packed.err;
         const std::string start = random_dump(3);
-        EXPECT_EQ(scene.show_on(start, sample), scene.show_on(start, repacked)) << sample;
+        EXPECT_EQ(show_on(scene, start, sample), show_on(scene, start, repacked)) << sample;
     }
 }
 
 // A few pixels changed in two PNGs: the packed file shows exactly those pixels changed.
 TEST(RoundTripEdit, EditedPngsShowExactlyTheEdit) {
-    ToolScene scene;
+    DeviceDir scene;
     write_file(scene.dir.file("MIXED.P"), read_file(std::string(ZRVL_SOURCE_DIR) + "/samples/MIXED.P"));
     ASSERT_EQ(scene.run("zrvunpack", {"MIXED.P"}).exit_code, 0);
     struct Edit {
@@ -141,7 +144,7 @@ TEST(RoundTripEdit, EditedPngsShowExactlyTheEdit) {
                           {"MIXED-001.png", 0, 0, 256, 168},    {"MIXED-001.png", 127, 63, 256, 168},
                           {"MIXED-002.png", 50, 20, 520, 272}};
     const std::string start = random_dump(4);
-    std::string expected = scene.show_on(start, "MIXED.P");
+    std::string expected = show_on(scene, start, "MIXED.P");
     for (const Edit& e : edits) {
         IndexedImage image;
         std::string error;
@@ -153,16 +156,16 @@ TEST(RoundTripEdit, EditedPngsShowExactlyTheEdit) {
     }
     const ProcessResult packed = scene.run("zrvpack", {"--manifest", "MIXED.json", "-o", "EDITED.P"});
     ASSERT_EQ(packed.exit_code, 0) << packed.err;
-    EXPECT_EQ(scene.show_on(start, "EDITED.P"), expected);
+    EXPECT_EQ(show_on(scene, start, "EDITED.P"), expected);
 }
 
 // The manifest as JSON.
-nlohmann::json manifest_of(const ToolScene& scene, const std::string& name) {
+nlohmann::json manifest_of(const DeviceDir& scene, const std::string& name) {
     return nlohmann::json::parse(read_file(scene.dir.file(name)));
 }
 
 TEST(UnpackMarks, PicturesAPngCannotCarryAreNamedAndMarked) {
-    ToolScene scene;
+    DeviceDir scene;
     const std::string file =
         tiny_zrv(0, 0, "\x01\x02\x03\x04") +
         zrv_header(0, 10, 10, 1, 2) + "\x82" + "\x16" "abcdef" +         // plane 0 copied from itself: the screen before
@@ -199,7 +202,7 @@ TEST(UnpackMarks, PicturesAPngCannotCarryAreNamedAndMarked) {
 }
 
 TEST(UnpackInputs, MissingEmptyAndUnreadableInputsFailAfterTheOthersAreDone) {
-    ToolScene scene;
+    DeviceDir scene;
     write_file(scene.dir.file("EMPTY.P"), "");
     write_file(scene.dir.file("GOOD.ZRV"), tiny_zrv(5, 5, "abcd"));
     std::filesystem::create_directory(scene.dir.file("DIR.P"));
@@ -216,7 +219,7 @@ TEST(UnpackInputs, MissingEmptyAndUnreadableInputsFailAfterTheOthersAreDone) {
 }
 
 TEST(UnpackInputs, TwoInputsOfOneNameAreRefusedByName) {
-    ToolScene scene;
+    DeviceDir scene;
     for (const char* folder : {"a", "b", "c"}) std::filesystem::create_directory(scene.dir.file(folder));
     write_file(scene.dir.file("a/PIC.ZRV"), zrv_header(0, 0, 0, 1, 8) + mixed_body(*std::make_unique<std::mt19937>(1), 1, 8));
     write_file(scene.dir.file("b/PIC.P"), zrv_header(0, 0, 0, 2, 8) + zrv_literals(std::string(64, 'b')));
@@ -263,7 +266,7 @@ class UnpackPalette : public testing::TestWithParam<PaletteCase> {};
 
 TEST_P(UnpackPalette, PngIsInThePaletteTheLoaderShows) {
     const PaletteCase& c = GetParam();
-    ToolScene scene;
+    DeviceDir scene;
     std::string own(48, '\0');
     for (int i = 0; i < 48; ++i) own[i] = static_cast<char>(i * 37 + 5);
     std::mt19937 rng(2);
@@ -288,10 +291,10 @@ TEST_P(UnpackPalette, PngIsInThePaletteTheLoaderShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, UnpackPalette, testing::ValuesIn(kPalettes),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST(UnpackNames, MoreThanAThousandPicturesTakeMoreDigits) {
-    ToolScene scene;
+    DeviceDir scene;
     std::string file;
     for (int i = 0; i < 1001; ++i) file += tiny_zrv(i % 80, i % 400, "abcd");
     write_file(scene.dir.file("MANY.P"), file);
@@ -306,25 +309,23 @@ TEST(UnpackNames, MoreThanAThousandPicturesTakeMoreDigits) {
 
 namespace {
 
-// On a terminal (a pseudo-terminal through script(1)), one progress line per file goes to
-// standard error; -q turns it off. Off a terminal the other tests see none.
+// On a terminal, one progress line per file goes to standard error; -q turns it off. Off
+// a terminal the other tests see none.
 TEST(UnpackProgress, OneLinePerFileOnATerminalAndNoneUnderQ) {
-    ToolScene scene;
+    DeviceDir scene;
     write_file(scene.dir.file("TWO.P"), tiny_zrv(0, 0, "abcd") + tiny_zrv(1, 0, "efgh"));
     write_file(scene.dir.file("ONE.ZRV"), tiny_zrv(0, 0, "abcd"));
-    ProcessOptions o;
-    o.cwd = scene.dir.path;
-    o.close_stdin = true;
-    const std::string unpack = bin_path("zrvunpack");
-    const ProcessResult shown = run_process("/usr/bin/script", {"-qec", unpack + " TWO.P gone.P ONE.ZRV", "/dev/null"}, o);
-    EXPECT_EQ(shown.exit_code, 1);
-    EXPECT_EQ(shown.out,
+    TerminalProgram shown;
+    shown.start(bin_path("zrvunpack"), {"TWO.P", "gone.P", "ONE.ZRV"}, scene.dir.path, {});
+    EXPECT_EQ(shown.finish(), 1);
+    EXPECT_EQ(shown.out(),
               "[1/3] TWO.P: 2 pictures\r\n"
               "zrvunpack: gone.P: No such file or directory\r\n"
               "[3/3] ONE.ZRV: 1 picture\r\n");
-    const ProcessResult quiet = run_process("/usr/bin/script", {"-qec", unpack + " -q TWO.P ONE.ZRV", "/dev/null"}, o);
-    EXPECT_EQ(quiet.exit_code, 0);
-    EXPECT_EQ(quiet.out, "");
+    TerminalProgram quiet;
+    quiet.start(bin_path("zrvunpack"), {"-q", "TWO.P", "ONE.ZRV"}, scene.dir.path, {});
+    EXPECT_EQ(quiet.finish(), 0);
+    EXPECT_EQ(quiet.out(), "");
 }
 
 }  // namespace
