@@ -15,3 +15,7 @@ void raw_copy_body(LoadState& state, ScreenDevice& s);
 
 // The body of the current picture, by its image_type, with its decoder.
 void decode_body(LoadState& state, ScreenDevice& s);
+
+// After decode_body: true when the data held the current picture's whole header and
+// body, false when it ran out first (the picture is drawn as far as the data goes).
+bool body_complete(const LoadState& state);

@@ -3,9 +3,9 @@
 // drawn, then (.P files under -K) the key check runs.
 #include "load/picture_loop.h"
 
-#include "base/texts.h"
 #include "decode/decoders.h"
 #include "load/file_buffer.h"
+#include "load/picture_info.h"
 #include "load/picture_walk.h"
 #include "palette/output.h"
 #include "palette/tone.h"
@@ -13,21 +13,11 @@
 
 namespace {
 
-// The information text of a picture type.
-const char* type_text(int16_t image_type) {
-    switch (image_type) {
-    case kImageZrv: return text_type_zrv;
-    case kImageZrvPalette: return text_type_zrv_palette;
-    case kImageBeta: return text_type_beta;
-    default: return text_type_raw;
-    }
-}
-
 // Prints the type and size lines of the current picture (-I).
 void print_info(const LoadState& state) {
-    console_print(text_type_label);
-    console_print(type_text(state.image_type));
-    console_printf(text_size_fmt, static_cast<int16_t>(state.width * 8), state.height);
+    char text[kPictureInfoSize];
+    picture_info_text(state, text);
+    console_print(text);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The loader's sequences for opening and clearing the graphics screen.
+// The loader's sequence for opening the graphics screen.
 #include "pc98/graphics.h"
 
 #include "pc98/console.h"
@@ -12,13 +12,4 @@ bool graphics_open(ScreenDevice& s, bool text_off) {
     console_hide_function_keys();
     if (text_off) text_screen_off(s);
     return true;
-}
-
-// The machine masks interrupts around this so nothing reprograms the charger midway;
-// a host has no interrupt that touches the screen, so there is nothing to mask.
-void graphics_clear(ScreenDevice& s) {
-    grcg_set_mode(s, GC_RMW);
-    for (int i = 0; i < kPlaneCount; ++i) grcg_set_tile(s, 0);
-    for (uint16_t offset = 0; offset < kPlaneVisibleBytes; offset += 2) plane_write_word(s, 0, offset, 0xFFFF);
-    grcg_set_mode(s, GC_OFF);
 }
