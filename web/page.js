@@ -11,6 +11,7 @@
   const sjis = new TextDecoder('shift_jis');
   const WIDTH = 640;
   const HEIGHT = 400;
+  const KINDS = { 1: 'zrv', 2: 'zrv with palette', 3: 'beta', 4: 'headerless tile' };  // by ImageType
 
   let zrv = null;         // the module, once loaded
   let files = [];         // {name, bytes, isP} in the order of their upper-case names
@@ -45,9 +46,12 @@
     const file = files[i];
     if (options().clear) zrv._zrv_clear_screen();
     const at = zrv._malloc(Math.max(file.bytes.length, 1));
-    zrv.HEAPU8.set(file.bytes, at);
-    const result = zrv._zrv_open_file(at, file.bytes.length);
-    zrv._free(at);
+    let result = -1;
+    if (at !== 0) {
+      zrv.HEAPU8.set(file.bytes, at);
+      result = zrv._zrv_open_file(at, file.bytes.length);
+      zrv._free(at);
+    }
     if (result !== 0) {
       problems.set(i, `${file.name}: too large to hold in memory; passed over.`);
       return false;
@@ -61,10 +65,12 @@
   function describe(i) {
     const file = files[i];
     run.picture += 1;
+    const info = zrv._zrv_picture_info();
     const picture = {
       file: file.name,
       number: run.picture,
-      info: sjis.decode(zrv.HEAPU8.subarray(zrv._zrv_picture_info(), zrv._zrv_picture_info() + 128)).split('\0')[0],
+      type: zrv._zrv_picture_type(),
+      info: sjis.decode(zrv.HEAPU8.subarray(info, zrv.HEAPU8.indexOf(0, info))),
       x: zrv._zrv_picture_x0() * 8,
       y: zrv._zrv_picture_y0(),
       width: zrv._zrv_picture_width() * 8,
@@ -74,8 +80,7 @@
     const area = zrv._zrv_picture_area();
     if (area) picture.area = Array.from(zrv.HEAP32.subarray(area >> 2, (area >> 2) + 4));
     if (!zrv._zrv_picture_complete() && file.bytes.length > 0) {
-      const kind = picture.info.split('\n')[0].replace(/^Type\s*:\s*/, '');
-      problems.set(i, `${file.name}: the data ends inside picture ${picture.number} (${kind}, ` +
+      problems.set(i, `${file.name}: the data ends inside picture ${picture.number} (${KINDS[picture.type]}, ` +
         `${picture.width} × ${picture.height}); it is drawn as far as the data goes.`);
     }
     return picture;
@@ -178,13 +183,18 @@
     const ratio = window.devicePixelRatio || 1;
     const width = Math.round(cssWidth * ratio);
     const height = Math.round(cssWidth * 3 / 4 * ratio);
-    view.style.width = `${cssWidth}px`;
-    view.style.height = `${cssWidth * 3 / 4}px`;
-    view.width = width;
-    view.height = height;
+    // Canvases keep their size from picture to picture: a new size costs a new backing store.
+    if (view.width !== width || view.height !== height) {
+      view.style.width = `${cssWidth}px`;
+      view.style.height = `${cssWidth * 3 / 4}px`;
+      view.width = width;
+      view.height = height;
+    }
     const n = Math.max(1, Math.ceil(width / WIDTH), Math.ceil(height / HEIGHT));
-    prescaled.width = WIDTH * n;
-    prescaled.height = HEIGHT * n;
+    if (prescaled.width !== WIDTH * n) {
+      prescaled.width = WIDTH * n;
+      prescaled.height = HEIGHT * n;
+    }
     const pre = prescaled.getContext('2d');
     pre.imageSmoothingEnabled = false;
     pre.drawImage(screen, 0, 0, prescaled.width, prescaled.height);

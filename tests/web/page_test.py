@@ -182,7 +182,8 @@ class Browser:
         options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
         for argument in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                          "--disable-background-networking", "--disable-component-update",
-                         "--disable-sync", f"--user-data-dir={self.profile}", "--window-size=1400,1000"]:
+                         "--disable-sync", "--disable-dev-shm-usage", f"--user-data-dir={self.profile}",
+                         "--window-size=1400,1000"]:
             options.add_argument(argument)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
@@ -398,8 +399,8 @@ class Damage(PageTest):
         page = self.check_run([self.files[n] for n in names], ["-C"], {"clear": True}, "damaged")
         messages = page.messages()
         self.assertEqual(len(messages), 3, messages)
-        self.assertRegex(messages[0], r"^CUT\.P: the data ends inside picture 3 \(謎のベタ, 112 × 128\)")
-        self.assertRegex(messages[1], r"^CUT\.ZRV: the data ends inside picture 1 \(zrv, 640 × 400\)")
+        self.assertRegex(messages[0], r"^CUT\.P: the data ends inside picture 3 \(headerless tile, 112 × 128\); it is drawn as far")
+        self.assertRegex(messages[1], r"^CUT\.ZRV: the data ends inside picture 1 \(zrv with palette, 640 × 400\); it is drawn as far")
         self.assertRegex(messages[2], r"^EMPTY\.ZRV: the file is empty")
 
     def test_a_file_of_another_kind_is_passed_over_with_its_line(self):

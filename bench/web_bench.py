@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""The web page's size and speed: the module's bytes, and the time from dropping a
+full-screen file on the page to its picture on the canvas, in headless Chromium.
+
+The drop is a real drop event carrying the file; the time runs until the page has put the
+picture on its canvas (the exact one and the 4:3 view) and the browser has drawn the next
+frame. Needs build/bin (scripts/build) and build-web (scripts/web build).
+"""
+
+import base64
+import gzip
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "web"))
+from page_test import BIN, SAMPLES, WEB, Browser, Page  # noqa: E402
+
+ROUNDS = 30
+
+# Drops the file `rounds` times, one after the other, and gives each round's milliseconds.
+DROP_ROUNDS = """
+const [name, data, rounds, done] = arguments;
+const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+const times = [];
+const once = () => {
+  const transfer = new DataTransfer();
+  transfer.items.add(new File([bytes], name));
+  const start = performance.now();
+  document.addEventListener('zrv-shown', () => {
+    requestAnimationFrame(() => {
+      times.push(performance.now() - start);
+      if (times.length < rounds) setTimeout(once, 20); else done(times);
+    });
+  }, { once: true });
+  window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, cancelable: true }));
+};
+once();
+"""
+
+
+# The module's own share for one file, in a module instance of its own: taking the bytes
+# in and decoding every picture, then turning the planes into RGBA pixels (ms, means).
+MODULE_ROUNDS = """
+const [data, rounds, done] = arguments;
+const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+createZrvModule().then((zrv) => {
+  let decode = 0;
+  let render = 0;
+  for (let i = 0; i < rounds + 5; i += 1) {
+    const t0 = performance.now();
+    const at = zrv._malloc(bytes.length);
+    zrv.HEAPU8.set(bytes, at);
+    zrv._zrv_open_file(at, bytes.length);
+    zrv._free(at);
+    while (zrv._zrv_next_picture()) {}
+    const t1 = performance.now();
+    zrv._zrv_render();
+    const t2 = performance.now();
+    if (i >= 5) {
+      decode += t1 - t0;
+      render += t2 - t1;
+    }
+  }
+  done([decode / rounds, render / rounds]);
+});
+"""
+
+
+def module_sizes():
+    """zrvl.js as served, the WebAssembly inside it, and zrvl.js after gzip -9."""
+    with open(os.path.join(WEB, "zrvl.js"), "rb") as module:
+        script = module.read()
+    inside = re.search(rb"data:application/octet-stream;base64,([A-Za-z0-9+/=]+)", script)
+    wasm = len(base64.b64decode(inside.group(1))) if inside else 0
+    return len(script), wasm, len(gzip.compress(script, 9))
+
+
+def files(work):
+    """The full-screen files: the landscape as zrv (its own palette), as beta, and the card."""
+    shutil.copy(os.path.join(SAMPLES, "LANDSCAP.ZRV"), work)
+    shutil.copy(os.path.join(SAMPLES, "CARD.ZRV"), work)
+    subprocess.run([os.path.join(BIN, "zrvpack-draw"), "landscape", "landscape.png"], cwd=work, check=True)
+    subprocess.run([os.path.join(BIN, "zrvpack"), "--kind", "beta", "landscape.png", "-o", "LANDBETA.ZRV"],
+                   cwd=work, check=True, capture_output=True)
+    return ["LANDSCAP.ZRV", "CARD.ZRV", "LANDBETA.ZRV"]
+
+
+def main():
+    script, wasm, zipped = module_sizes()
+    print(f"module zrvl.js: {script:,} bytes (WebAssembly {wasm:,} bytes inside; {zipped:,} bytes gzip -9)")
+    work = tempfile.mkdtemp(prefix="zrvl-web-bench-")
+    browser = Browser(work)
+    try:
+        driver = browser.driver
+        driver.set_script_timeout(120)
+        print(f"drop to picture on the canvas, {ROUNDS} drops each (median / slowest):")
+        for query, label in (("", "4:3 view"), ("?exact", "exact pixels")):
+            for name in files(work):
+                Page(driver, "file://" + os.path.join(WEB, "index.html") + query)
+                with open(os.path.join(work, name), "rb") as picture:
+                    data = picture.read()
+                times = driver.execute_async_script(DROP_ROUNDS, name, base64.b64encode(data).decode(), ROUNDS)
+                times = times[1:]  # the first drop also warms the page up
+                print(f"  {label:12}  {name:12} {len(data):7,} bytes  "
+                      f"{statistics.median(times):5.1f} / {max(times):5.1f} ms")
+        print("in the module, means of 100 rounds: bytes in and decoded / planes to pixels:")
+        for name in files(work):
+            with open(os.path.join(work, name), "rb") as picture:
+                data = base64.b64encode(picture.read()).decode()
+            decode, render = driver.execute_async_script(MODULE_ROUNDS, data, 100)
+            print(f"  {name:12}  {decode:5.2f} / {render:5.2f} ms")
+    finally:
+        browser.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
