@@ -147,9 +147,10 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* zrv_palette_registers() { return &screen.pal
 EMSCRIPTEN_KEEPALIVE int zrv_fade_plan() {
     const Palette before = screen_palette(screen);
     fade_steps.clear();
+    void (*const waiter)() = vsync_waiter;
     vsync_waiter = note_fade_step;
     palette_fade(settings, state, screen);
-    vsync_waiter = vsync_wait_realtime;
+    vsync_waiter = waiter;
     if (fade_steps.empty()) return 0;
     // Each wait noted the registers before its step: drop the first, add the last step's.
     fade_steps.erase(fade_steps.begin());

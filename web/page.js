@@ -21,15 +21,19 @@
   let position = -1;      // the stop on screen; run.done when past the last one
   let pictures = [];      // what the stop on screen drew
   let fading = 0;         // the fade's animation frame request, while it runs
+  let reports = 0;        // how often the page has told what it did
 
-  // Options as the module takes them.
+  // Options as the module takes them; an empty tone is 100 as -V alone, an empty fade
+  // target the tone as -K alone.
   function options() {
+    const number = (id, empty) => ($(id).value.trim() === '' ? empty : Math.trunc(Number($(id).value)) || 0);
+    const tone = number('tone', 100);
     return {
       preset: Number($('preset').value),
-      tone: Number($('tone').value) || 0,
+      tone,
       clear: $('clear').checked,
       fade: $('fade').checked,
-      fadeTone: Number($('fade-tone').value) || 0,
+      fadeTone: number('fade-tone', tone),
     };
   }
 
@@ -143,7 +147,7 @@
       // Step k is written after the (k + 1)-th vertical sync.
       const due = Math.min(steps - 1, Math.floor((performance.now() - start) / frame) - 1);
       if (due > shown) {
-        for (let k = shown + 1; k <= due; k += 1) zrv._zrv_fade_show(k);
+        zrv._zrv_fade_show(due);  // a frame the page missed is passed over, as the display would
         shown = due;
         draw();
       }
@@ -158,6 +162,7 @@
     else report('faded');
   }
 
+  // Ends a fade that is still running.
   function stopFade() {
     if (fading) cancelAnimationFrame(fading);
     fading = 0;
@@ -254,7 +259,6 @@
   }
 
   // Tells whoever watches (tests, benchmarks) what the page has just done.
-  let reports = 0;
   function report(state) {
     reports += 1;
     document.body.dataset.reports = String(reports);
@@ -305,6 +309,7 @@
     return name.replace(/\.[^.]*$/, '');
   }
 
+  // The whole screen, exactly as the canvas holds it.
   function saveScreen() {
     if (zrv && run) save(screen, `${baseName()}-screen.png`);
   }

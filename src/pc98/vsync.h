@@ -7,7 +7,8 @@ inline constexpr int kFramesPer100Seconds = 5642;
 // Returns once the display is in its vertical blanking interval (each interval counts once).
 void wait_vsync();
 
-// Test seam: the wait that wait_vsync runs; tests put a recorder here.
+// Seam: the wait that wait_vsync runs; tests put a recorder here, and the web page's
+// module one that notes the fade's steps for the page to show frame by frame.
 extern void (*vsync_waiter)();
 // The real wait, paced by the monotonic clock.
 void vsync_wait_realtime();
