@@ -3,6 +3,7 @@
 #include "load/file_buffer.h"
 #include "load/picture_walk.h"
 #include "support/picture_bytes.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,6 @@ TEST_P(BodyComplete, TellsWholePicturesFromCutOnes) {
     EXPECT_EQ(complete, c.complete);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, BodyComplete, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<CompletenessCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Pictures, BodyComplete, testing::ValuesIn(kCases), RowName());
 
 }  // namespace
