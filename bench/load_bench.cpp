@@ -236,7 +236,8 @@ void BM_FindFiles(benchmark::State& bench) {
     const int count = static_cast<int>(bench.range(0));
     const std::string pattern = small_file_directory(count) + "/*.ZRV";
     for (auto _ : bench) {
-        std::vector<DosMatch> matches = dos_find_files(pattern);
+        DosSearch search;  // a run of its own each time: the directory is read every time
+        std::vector<DosMatch> matches = dos_find_files(search, pattern);
         if (matches.size() != static_cast<size_t>(count)) bench.SkipWithError("wrong number of matches");
         benchmark::DoNotOptimize(matches.data());
     }

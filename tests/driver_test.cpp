@@ -134,6 +134,10 @@ TEST_F(Driver, FileArgumentsAndTheirMessages) {
         {.args = {"sub/*.zrv"}, .out = found("OTHER.ZRV")},
         {.args = {""}, .out = not_found(".*")},
         {.args = {"nofile", "pic.zrv"}, .out = not_found("NOFILE.*") + found("PIC.ZRV")},
+        // a list as a shell expands it: every name searched as it stands, however often
+        {.args = {"PIC.P", "pic.zrv", "PIC.P", "./pic.p", "sub/other.zrv", "SUB/OTHER.ZRV", "sub/../pic.txt"},
+         .out = found("PIC.P") + found("PIC.ZRV") + found("PIC.P") + found("PIC.P") + found("OTHER.ZRV") +
+                not_found("SUB/OTHER.ZRV")},
     };
     for (const Case& c : cases) {
         ProcessResult r = zrvl(c.args);
@@ -168,6 +172,23 @@ TEST_F(Driver, AnUnopenableFileIsSkipped) {
     EXPECT_EQ(screen().planes[0][0], 'a');
     EXPECT_EQ(screen().planes[0][1], 0);
     EXPECT_EQ(screen().planes[0][2], 'c');
+}
+
+TEST_F(Driver, ADirectoryThatCannotBeReadFindsNothingEvenByName) {
+    mkdir(dir.file("locked").c_str(), 0755);
+    write_file(dir.file("locked/A.ZRV"), tiny_zrv(0, 0, "aaaa"));
+    write_file(dir.file("B.ZRV"), tiny_zrv(1, 0, "bbbb"));
+    chmod(dir.file("locked").c_str(), 0311);  // its files can be reached, its names not listed
+    chmod(dir.path.c_str(), 0777);
+    ProcessOptions options = place.options();
+    options.unprivileged = true;  // so that the mode counts
+    const ProcessResult r =
+        run_process("zrvl", {"locked/A.ZRV", "B.ZRV", "locked/*.ZRV", "locked/A.ZRV"}, options);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, not_found("LOCKED/A.ZRV") + found("B.ZRV") + not_found("LOCKED/*.ZRV") +
+                         not_found("LOCKED/A.ZRV"));
+    EXPECT_EQ(screen().planes[0][0], 0);
+    EXPECT_EQ(screen().planes[0][1], 'b');
 }
 
 TEST_F(Driver, HighResolutionMachineIsRefused) {

@@ -23,10 +23,11 @@
 namespace {
 
 // One file argument: every matching .ZRV and .P file, in search order.
-void handle_file_argument(const Settings& settings, LoadState& state, ScreenDevice& s, std::string path) {
+void handle_file_argument(const Settings& settings, LoadState& state, ScreenDevice& s, DosSearch& search,
+                          std::string path) {
     // Without an extension, an argument stands for that name with any extension.
     if (dos_extension_part(path).empty()) path += ".*";
-    std::vector<DosMatch> matches = dos_find_files(path);
+    std::vector<DosMatch> matches = dos_find_files(search, path);
     if (matches.empty()) {
         console_printf(text_not_found_fmt, dos_upper(path).c_str());
         return;
@@ -106,6 +107,7 @@ void show_usage() {
 void run_main(int argc, char** argv) {
     static Settings settings;
     static LoadState state;
+    static DosSearch search;  // each directory read once for the whole run
     bool any_file = false;
     for (int i = 1; i < argc; ++i) {
         if (is_option(argv[i])) {
@@ -132,6 +134,6 @@ void run_main(int argc, char** argv) {
     std::signal(SIGINT, SIG_IGN);
     console_begin_keys();
     for (int i = next_file_argument(argc, argv, 1); i != 0; i = next_file_argument(argc, argv, i + 1))
-        handle_file_argument(settings, state, s, argv[i]);
+        handle_file_argument(settings, state, s, search, argv[i]);
     end_run(settings, state, s, 0);
 }

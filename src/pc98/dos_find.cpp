@@ -1,9 +1,11 @@
-// MS-DOS style wildcard search over a host directory: one pass, one stat per match, one sort.
+// MS-DOS style wildcard search over host directories, each read once a run.
 #include "pc98/dos_find.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string_view>
@@ -42,26 +44,141 @@ bool match_file(std::string_view pattern, std::string_view file) {
     return match_part(pattern_name, name) && match_part(pattern_ext, ext);
 }
 
-}  // namespace
+// Orders matches by upper-case name, then by host name.
+bool match_before(const DosMatch& a, const DosMatch& b) {
+    return a.upper_name != b.upper_name ? a.upper_name < b.upper_name : a.name < b.name;
+}
 
-std::vector<DosMatch> dos_find_files(const std::string& pattern) {
-    std::vector<DosMatch> matches;
-    std::string directory = dos_directory_part(pattern);
-    std::string_view file_pattern = std::string_view(pattern).substr(directory.size());
-    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-    if (!dir) return matches;
-    int dir_fd = dirfd(dir);
+// Orders a match and an upper-case key by upper-case name alone.
+struct UpperNameLess {
+    bool operator()(const DosMatch& a, const std::string& key) const { return a.upper_name < key; }
+    bool operator()(const std::string& key, const DosMatch& a) const { return key < a.upper_name; }
+};
+
+// A file time in nanoseconds.
+int64_t stamp_ns(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// The coarsest step a file system may have cut a time to: 2 s for whole seconds (FAT
+// keeps even seconds), otherwise the largest power of ten of nanoseconds that divides it.
+int64_t stamp_step_ns(const timespec& t) {
+    if (t.tv_nsec == 0) return 2'000'000'000;
+    int64_t step = 1;
+    while (t.tv_nsec % (step * 10) == 0) step *= 10;
+    return step;
+}
+
+// True when the name is that of an ordinary file in the directory now (links followed).
+bool is_ordinary_file(int dir_fd, const std::string& name, struct stat& st) {
+    return fstatat(dir_fd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+// Reads the directory's names; false when it cannot be read. dir_st is its status from
+// before the read: a later change shows as other times, unless it falls into the same
+// step of the file times' clock as the last change before the read (then not settled).
+bool read_listing(int dir_fd, const struct stat& dir_st, DosListing& listing) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);  // the clock that file times are taken from
+    const int own_fd = dup(dir_fd);
+    DIR* dir = own_fd < 0 ? nullptr : fdopendir(own_fd);
+    if (!dir) {
+        if (own_fd >= 0) close(own_fd);
+        return false;
+    }
+    listing.entries.clear();
     while (dirent* entry = readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name.empty() || name[0] == '.' || !match_file(file_pattern, name)) continue;
-        struct stat st;
-        if (fstatat(dir_fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-        matches.push_back({std::string(name), dos_upper(std::string(name))});
+        std::string name = entry->d_name;
+        if (name.empty() || name[0] == '.') continue;
+        std::string upper_name = dos_upper(name);
+        listing.entries.push_back({std::move(name), std::move(upper_name)});
     }
     closedir(dir);
-    std::sort(matches.begin(), matches.end(), [](const DosMatch& a, const DosMatch& b) {
-        return a.upper_name != b.upper_name ? a.upper_name < b.upper_name : a.name < b.name;
-    });
+    std::sort(listing.entries.begin(), listing.entries.end(), match_before);
+    listing.modified_ns = stamp_ns(dir_st.st_mtim);
+    listing.changed_ns = stamp_ns(dir_st.st_ctim);
+    const int64_t step = std::max(stamp_step_ns(dir_st.st_mtim), stamp_step_ns(dir_st.st_ctim));
+    listing.settled = std::max(listing.modified_ns, listing.changed_ns) + step <= stamp_ns(now);
+    return true;
+}
+
+// True when the listing may answer a wildcard search: read after the directory's last change.
+bool is_current(const DosListing& listing, const struct stat& dir_st) {
+    return listing.settled && listing.modified_ns == stamp_ns(dir_st.st_mtim) &&
+           listing.changed_ns == stamp_ns(dir_st.st_ctim);
+}
+
+// The listed names that match a pattern with wildcards and are ordinary files now. Only
+// names that begin with the pattern's name part up to its first wildcard can match.
+std::vector<DosMatch> wildcard_matches(int dir_fd, const DosListing& listing, std::string_view file_pattern) {
+    const std::string_view name_part = split_name(file_pattern).first;
+    const std::string prefix = dos_upper(std::string(name_part.substr(0, name_part.find_first_of("*?"))));
+    std::vector<DosMatch> matches;
+    struct stat st;
+    for (auto it = std::lower_bound(listing.entries.begin(), listing.entries.end(), prefix, UpperNameLess());
+         it != listing.entries.end() && it->upper_name.starts_with(prefix); ++it) {
+        if (match_file(file_pattern, it->name) && is_ordinary_file(dir_fd, it->name, st)) matches.push_back(*it);
+    }
+    return matches;
+}
+
+// The files that match a pattern without wildcards, each an ordinary file now: the listed
+// names equal to it but for case, and the name as spelled, which may have been made since.
+std::vector<DosMatch> name_matches(int dir_fd, const DosListing& listing, std::string_view file_pattern) {
+    const std::string spelled(file_pattern);
+    const std::string key = dos_upper(spelled);
+    // An empty extension is written with or without the dot: "PIC." finds PIC, "PIC" finds "PIC.".
+    std::vector<std::string> keys{key};
+    if (!key.empty() && key.back() == '.') keys.push_back(key.substr(0, key.size() - 1));
+    if (key.find('.') == std::string::npos) keys.push_back(key + '.');
+
+    std::vector<DosMatch> matches;
+    std::vector<std::pair<dev_t, ino_t>> files;
+    bool spelled_listed = false;
+    struct stat st;
+    for (const std::string& k : keys) {
+        auto [first, last] = std::equal_range(listing.entries.begin(), listing.entries.end(), k, UpperNameLess());
+        for (auto it = first; it != last; ++it) {
+            spelled_listed = spelled_listed || it->name == spelled;
+            if (!match_file(file_pattern, it->name) || !is_ordinary_file(dir_fd, it->name, st)) continue;
+            matches.push_back(*it);
+            files.emplace_back(st.st_dev, st.st_ino);
+        }
+    }
+    // Where case is ignored the name as spelled may be a listed file under another case: found once.
+    if (!spelled_listed && !spelled.empty() && spelled[0] != '.' && is_ordinary_file(dir_fd, spelled, st) &&
+        std::find(files.begin(), files.end(), std::pair{st.st_dev, st.st_ino}) == files.end())
+        matches.push_back({spelled, key});
+    std::sort(matches.begin(), matches.end(), match_before);
+    return matches;
+}
+
+}  // namespace
+
+std::vector<DosMatch> dos_find_files(DosSearch& search, const std::string& pattern) {
+    std::vector<DosMatch> matches;
+    const std::string directory = dos_directory_part(pattern);
+    const std::string_view file_pattern = std::string_view(pattern).substr(directory.size());
+    // Opened for reading, as a directory search does: one that cannot be read finds nothing.
+    const int dir_fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) return matches;
+    struct stat dir_st;
+    if (fstat(dir_fd, &dir_st) == 0) {
+        const bool wildcard = file_pattern.find_first_of("*?") != std::string_view::npos;
+        const std::pair<uint64_t, uint64_t> key{dir_st.st_dev, dir_st.st_ino};
+        auto it = search.listings.find(key);
+        if (it == search.listings.end() || (wildcard && !is_current(it->second, dir_st))) {
+            DosListing listing;
+            if (read_listing(dir_fd, dir_st, listing)) {
+                it = search.listings.insert_or_assign(key, std::move(listing)).first;
+            } else {
+                search.listings.erase(key);
+                it = search.listings.end();
+            }
+        }
+        if (it != search.listings.end())
+            matches = wildcard ? wildcard_matches(dir_fd, it->second, file_pattern)
+                               : name_matches(dir_fd, it->second, file_pattern);
+    }
+    close(dir_fd);
     return matches;
 }
 
