@@ -1,9 +1,11 @@
 // The decoders against byte-by-byte models of their walks, over random bodies and
 // placements: stretches that end at column, line and data ends, heights and widths of 0
-// or less, offsets that wrap, cut-short data.
+// or less, offsets that wrap, cut-short data; and raw tiles where the tile rule and the
+// 16-bit ranges put them.
 #include "support/decode_cases.h"
 #include "support/picture_bytes.h"
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -74,22 +76,55 @@ void model_raw(LoadState& st, ScreenDevice& s) {
 
 using Decoder = void (*)(LoadState&, ScreenDevice&);
 
+// The pictures a comparison draws: any small shape (with or without a ZRV command
+// stream), or raw tiles.
+enum class Shapes { small, small_zrv, tiles };
+
+struct Shape {
+    int16_t x0, y0, width, height;
+    size_t body_bytes;
+};
+
+// A random picture's placement, size and body length.
+Shape pick_shape(Shapes shapes, const std::function<int(int, int)>& pick) {
+    if (shapes == Shapes::tiles) {
+        // Columns of the tile rule or any, rows 128 lines apart (wrapping at 16 bits),
+        // lines that cross offset 65,535, and ends of the signed 16-bit ranges.
+        const int place = pick(0, 4);
+        const int16_t x0 = static_cast<int16_t>(place == 4 ? pick(32700, 32767) : pick(0, 3) > 0 ? 14 * pick(0, 5)
+                                                                                               : pick(-200, 200));
+        const int16_t y0 = static_cast<int16_t>(place == 0   ? 128 * pick(-300, 300)
+                                                : place == 1 ? pick(810, 819)
+                                                : place == 2 ? pick(32600, 32767)
+                                                             : pick(-900, 900));
+        const int16_t width = static_cast<int16_t>(pick(0, 4) > 0 ? 14 : pick(-1, 20));
+        const int16_t height = static_cast<int16_t>(pick(0, 4) > 0 ? 128 : pick(-1, 300));
+        const size_t tile = static_cast<size_t>(width > 0 ? width : 1) * (height > 0 ? height : 1) * 4;
+        const size_t body = pick(0, 2) > 0 ? tile : static_cast<size_t>(pick(0, static_cast<int>(tile) + 100));
+        return {x0, y0, width, height, body};
+    }
+    const int place = pick(0, 3);  // on screen, anywhere, or on a line that wraps past 65,535
+    const int16_t x0 = static_cast<int16_t>(place == 1 ? pick(-200, 200) : place == 2 ? pick(74, 79) : pick(0, 79));
+    const int16_t y0 = static_cast<int16_t>(place == 1 ? pick(-900, 900) : place == 2 ? 818 + pick(0, 1) * -819
+                                                                                     : pick(0, 399));
+    const int16_t width = static_cast<int16_t>(pick(-2, 6));
+    const int16_t height = static_cast<int16_t>(pick(0, 4) == 0 ? pick(-3, 1) : pick(1, 900));
+    return {x0, y0, width, height, static_cast<size_t>(pick(0, 3000))};
+}
+
 // Runs decoder and model over the same random picture and compares all they leave.
-void compare(Decoder decoder, Decoder model, bool zrv_body) {
+void compare(Decoder decoder, Decoder model, Shapes shapes) {
     std::mt19937 random(20240601);
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const std::function<int(int, int)> pick = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(random);
+    };
     auto a = std::make_unique<ScreenDevice>();
     auto b = std::make_unique<ScreenDevice>();
     for (int trial = 0; trial < 400; ++trial) {
-        const int place = pick(0, 3);  // on screen, anywhere, or on a line that wraps past 65,535
-        const int16_t x0 = static_cast<int16_t>(place == 1 ? pick(-200, 200) : place == 2 ? pick(74, 79) : pick(0, 79));
-        const int16_t y0 = static_cast<int16_t>(place == 1 ? pick(-900, 900) : place == 2 ? 818 + pick(0, 1) * -819
-                                                                                         : pick(0, 399));
-        const int16_t width = static_cast<int16_t>(pick(-2, 6));
-        const int16_t height = static_cast<int16_t>(pick(0, 4) == 0 ? pick(-3, 1) : pick(1, 900));
-        Bytes body(pick(0, 3000));
+        const auto [x0, y0, width, height, body_bytes] = pick_shape(shapes, pick);
+        Bytes body(body_bytes);
         for (uint8_t& byte : body) byte = static_cast<uint8_t>(pick(0, 255));
-        if (zrv_body)  // mostly short counts, so that many commands run
+        if (shapes == Shapes::small_zrv)  // mostly short counts, so that many commands run
             for (size_t i = 0; i < body.size(); i += pick(1, 6)) body[i] = static_cast<uint8_t>(pick(0, 15) << 4 | pick(0, 15));
         body.resize(body.size() + kSpareBytes, 0);
         const int32_t length = static_cast<int32_t>(body.size()) - kSpareBytes;
@@ -120,8 +155,9 @@ void compare(Decoder decoder, Decoder model, bool zrv_body) {
     }
 }
 
-TEST(DecodeReferenceTest, ZrvMatchesByteWalk) { compare(zrv_decode_body, model_zrv, true); }
-TEST(DecodeReferenceTest, BetaMatchesByteWalk) { compare(beta_copy_body, model_beta, false); }
-TEST(DecodeReferenceTest, RawMatchesByteWalk) { compare(raw_copy_body, model_raw, false); }
+TEST(DecodeReferenceTest, ZrvMatchesByteWalk) { compare(zrv_decode_body, model_zrv, Shapes::small_zrv); }
+TEST(DecodeReferenceTest, BetaMatchesByteWalk) { compare(beta_copy_body, model_beta, Shapes::small); }
+TEST(DecodeReferenceTest, RawMatchesByteWalk) { compare(raw_copy_body, model_raw, Shapes::small); }
+TEST(DecodeReferenceTest, RawTilesMatchByteWalk) { compare(raw_copy_body, model_raw, Shapes::tiles); }
 
 }  // namespace

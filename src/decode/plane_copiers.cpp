@@ -9,6 +9,8 @@
 // both still hold, then takes the line end; the result is that of a byte-by-byte copy.
 #include "decode/decoders.h"
 
+#include "base/picture_format.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -40,18 +42,36 @@ inline void put_columns(ScreenDevice& s, uint16_t offset, const uint8_t* from, i
     }
 }
 
+// Stores a plane's rectangle, line by line from offset `first` on (a plain int, taken
+// modulo 65,536 per line), each line wrapping past 65,535 as put_run does. W > 0 is the
+// width fixed when compiled, for the tiles' 14 columns: then a line is a few plain moves.
+template <int W>
+inline void put_plane_lines(ScreenDevice& s, int16_t plane, int first, const uint8_t* from, int width, int height) {
+    for (int line = 0, o = first; line < height; ++line, o += kLineBytes, from += width) {
+        const uint16_t offset = static_cast<uint16_t>(o);
+        if (W > 0 && offset <= kPlaneStorageBytes - W) {
+            plane_write_line<W>(s, plane, offset, from);
+        } else {
+            put_run(s, plane, offset, from, width);
+        }
+    }
+}
+
 // Copies the current plane's whole rectangle in one go when the data holds all of it and
-// its offsets do not wrap, as for every plane of a complete tile; false otherwise. It
-// leaves the walk where the byte-by-byte copy would: the next plane, at (x0, y0).
+// the walk's line and column ends are plain counts (x0 + width and y0 + height fit 16
+// bits), as for every plane of a complete tile; false otherwise. It leaves the walk where
+// the byte-by-byte copy would: the next plane, at (x0, y0).
 inline bool copy_whole_plane(LoadState& st, ScreenDevice& s) {
     const int width = st.width, height = st.height;
     const int first = st.y0 * kLineBytes + st.x0;
-    if (st.x != st.x0 || st.y != st.y0 || width < 1 || height < 1) return false;
+    if (st.x != st.x0 || st.y != st.y0 || st.plane_offset != static_cast<uint16_t>(first)) return false;
+    if (width < 1 || height < 1 || st.x0 + width > INT16_MAX || st.y0 + height > INT16_MAX) return false;
     if (st.bytes_left < width * height) return false;
-    if (first < 0 || first + (height - 1) * kLineBytes + width > kPlaneStorageBytes) return false;
-    const uint8_t* from = st.cursor;
-    for (int line = 0, o = first; line < height; ++line, o += kLineBytes, from += width)
-        plane_write_run(s, st.plane, static_cast<uint16_t>(o), from, width);
+    if (width == kTileColumns) {
+        put_plane_lines<kTileColumns>(s, st.plane, first, st.cursor, width, height);
+    } else {
+        put_plane_lines<0>(s, st.plane, first, st.cursor, width, height);
+    }
     advance_cursor(st, width * height);
     ++st.plane;
     return true;

@@ -67,6 +67,18 @@ inline void plane_write_run(ScreenDevice& s, int16_t plane, uint16_t offset, con
     const int room = kPlaneStorageBytes - offset;
     std::memcpy(&s.planes[plane & 3][offset], bytes, static_cast<size_t>(n < room ? n : room));
 }
+// Stores N bytes, a count fixed when compiled (a tile line's 14), at a plane's offsets from
+// offset on, so the store is a few plain moves; as plane_write_run, it ends at the end of
+// the plane's storage.
+template <int N>
+inline void plane_write_line(ScreenDevice& s, int16_t plane, uint16_t offset, const uint8_t* bytes) {
+    uint8_t* to = &s.planes[plane & 3][offset];
+    if (offset <= kPlaneStorageBytes - N) {
+        std::memcpy(to, bytes, N);
+    } else {
+        std::memcpy(to, bytes, static_cast<size_t>(kPlaneStorageBytes - offset));
+    }
+}
 // Loads the byte at a plane's offset.
 inline uint8_t plane_read_byte(const ScreenDevice& s, int16_t plane, uint16_t offset) {
     return s.planes[plane & 3][offset];
