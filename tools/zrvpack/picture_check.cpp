@@ -1,4 +1,13 @@
 // The read-back check: a packed file through the loader's own picture walk and decoders.
+//
+// Each picture is decoded onto a screen that holds a known background everywhere, its
+// own area first filled with a pattern of its own, so that a body which leaned on what
+// the screen held before would not come out right by chance. Only the area is compared
+// and put back, so a picture costs in proportion to its area. A byte written outside an
+// area stays in the background: it shows when a later picture's area is checked before
+// that picture is drawn over it, or when all planes are compared at the end. On any
+// difference the file is checked once more, picture by picture over the whole screen, so
+// that the message names the first picture at fault.
 #include "zrvpack/picture_pack.h"
 
 #include "base/picture_format.h"
@@ -14,13 +23,36 @@
 
 namespace {
 
-// Fills every plane byte with a pattern that differs per picture, so that a body which
-// leaned on what the screen held before would not come out right by chance.
+// The pattern byte of a picture at a plane offset; picture 0's is the area check's background.
+uint8_t pattern_byte(int plane, int offset, size_t picture) {
+    return static_cast<uint8_t>(offset * 7 + plane * 61 + picture * 29 + (offset >> 8));
+}
+
+// Fills every plane byte with the picture's pattern.
 void fill_pattern(ScreenDevice& s, size_t picture) {
     for (int plane = 0; plane < kPlaneCount; ++plane)
-        for (int offset = 0; offset < kPlaneStorageBytes; ++offset)
-            s.planes[plane][offset] = static_cast<uint8_t>(offset * 7 + plane * 61 + picture * 29 + (offset >> 8));
+        for (int offset = 0; offset < kPlaneStorageBytes; ++offset) s.planes[plane][offset] = pattern_byte(plane, offset, picture);
 }
+
+// Takes the next picture with the loader's walk and checks what its header says against
+// the picture: nullptr when all agrees, else what differs.
+const char* header_difference(PictureWalk& walk, LoadState& state, const PackPicture& p) {
+    if (state.bytes_left <= 0) return "the file ends before it";
+    const int32_t stray_before = walk.stray_bytes;
+    if (!walk_next_picture(walk, state, kDefaultPreset)) return "the file ends before it";
+    if (walk.stray_bytes != stray_before) return "the loader would skip it as stray bytes";
+    if (state.image_type != image_type_of(p.kind)) return "read as another kind of picture";
+    if (state.x0 != p.x0 || state.y0 != p.y0 || state.width != p.image.width / 8 || state.height != p.image.height)
+        return "read with another placement or size";
+    if (p.kind == PackKind::zrv) {
+        // After a tile the loader shows every picture in the tile palette.
+        const Palette want = walk.tiles_seen > 0 ? preset_palettes[kTilePreset] : picture_palette(p);
+        if (std::memcmp(state.palette.rgb, want.rgb, kPaletteBytes) != 0) return "read with another palette";
+    }
+    return nullptr;
+}
+
+// ---- Picture by picture over the whole screen: the first difference as the message ----
 
 // Compares the screen with the picture's planes inside its area and with the pattern
 // outside it; the first difference is the message.
@@ -42,8 +74,9 @@ bool compare_screen(const ScreenDevice& s, const ScreenDevice& before, const Pac
     return true;
 }
 
-// Walks the loaded file, picture by picture, against the pictures it should hold.
-bool check_walk(LoadState& state, PictureWalk& walk, const std::vector<PackPicture>& pictures, std::string& error) {
+// Walks the loaded file against the pictures, each on a whole screen of its own pattern.
+bool check_whole_screens(LoadState& state, PictureWalk& walk, const std::vector<PackPicture>& pictures,
+                         std::string& error) {
     auto screen = std::make_unique<ScreenDevice>();
     auto before = std::make_unique<ScreenDevice>();
     screen_power_on(*screen);
@@ -53,20 +86,9 @@ bool check_walk(LoadState& state, PictureWalk& walk, const std::vector<PackPictu
             error = "read-back check failed for picture " + std::to_string(i + 1) + " (" + p.name + "): " + why;
             return false;
         };
-        if (state.bytes_left <= 0) return fail("the file ends before it");
         fill_pattern(*screen, i);
         *before = *screen;
-        const int32_t stray_before = walk.stray_bytes;
-        if (!walk_next_picture(walk, state, kDefaultPreset)) return fail("the file ends before it");
-        if (walk.stray_bytes != stray_before) return fail("the loader would skip it as stray bytes");
-        if (state.image_type != image_type_of(p.kind)) return fail("read as another kind of picture");
-        if (state.x0 != p.x0 || state.y0 != p.y0 || state.width != p.image.width / 8 || state.height != p.image.height)
-            return fail("read with another placement or size");
-        if (p.kind == PackKind::zrv) {
-            // After a tile the loader shows every picture in the tile palette.
-            const Palette want = walk.tiles_seen > 0 ? preset_palettes[kTilePreset] : picture_palette(p);
-            if (std::memcmp(state.palette.rgb, want.rgb, kPaletteBytes) != 0) return fail("read with another palette");
-        }
+        if (const char* difference = header_difference(walk, state, p)) return fail(difference);
         decode_body(state, *screen);
         std::string why;
         if (!compare_screen(*screen, *before, p, why)) return fail(why);
@@ -78,16 +100,97 @@ bool check_walk(LoadState& state, PictureWalk& walk, const std::vector<PackPictu
     return true;
 }
 
+// ---- Area by area: cost in proportion to the pictures' area ----
+
+// A picture's rectangle on screen, in byte columns and lines.
+struct Area {
+    int x0, y0, columns, lines;
+};
+
+// The picture's area; false when it is not all on the visible screen (never so for
+// planned pictures), which only the whole-screen walk can judge.
+bool picture_area(const PackPicture& p, Area& area) {
+    if (p.x0 < 0 || p.y0 < 0 || p.x0 > kLineBytes || p.y0 > kScreenHeight) return false;
+    area = {static_cast<int>(p.x0), static_cast<int>(p.y0), p.image.width / 8, p.image.height};
+    return area.x0 + area.columns <= kLineBytes && area.y0 + area.lines <= kScreenHeight;
+}
+
+// The plane byte the picture shows at one of its own byte columns and lines (bit 7 leftmost).
+uint8_t picture_byte(const IndexedImage& image, int plane, int column, int line) {
+    const uint8_t* pixel = &image.pixels[static_cast<size_t>(line) * image.width + column * 8];
+    uint8_t byte = 0;
+    for (int bit = 0; bit < 8; ++bit) byte = static_cast<uint8_t>(byte << 1 | (pixel[bit] >> plane & 1));
+    return byte;
+}
+
+// True when every plane byte of the area is want(plane, offset, column, line).
+template <class Want>
+bool area_holds(const ScreenDevice& s, const Area& a, Want want) {
+    for (int plane = 0; plane < kPlaneCount; ++plane)
+        for (int line = 0; line < a.lines; ++line)
+            for (int column = 0, offset = (a.y0 + line) * kLineBytes + a.x0; column < a.columns; ++column, ++offset)
+                if (s.planes[plane][offset] != want(plane, offset, column, line)) return false;
+    return true;
+}
+
+// Fills the area's plane bytes with the picture's pattern.
+void fill_area(ScreenDevice& s, const Area& a, size_t picture) {
+    for (int plane = 0; plane < kPlaneCount; ++plane)
+        for (int line = 0; line < a.lines; ++line)
+            for (int column = 0, offset = (a.y0 + line) * kLineBytes + a.x0; column < a.columns; ++column, ++offset)
+                s.planes[plane][offset] = pattern_byte(plane, offset, picture);
+}
+
+// Walks the loaded file against the pictures area by area: true when every picture reads
+// back and nothing outside the areas changed; no message.
+bool areas_read_back(LoadState& state, PictureWalk& walk, const std::vector<PackPicture>& pictures) {
+    auto screen = std::make_unique<ScreenDevice>();
+    auto background = std::make_unique<ScreenDevice>();
+    screen_power_on(*background);
+    fill_pattern(*background, 0);
+    *screen = *background;
+    const auto holds_background = [](int plane, int offset, int, int) { return pattern_byte(plane, offset, 0); };
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const PackPicture& p = pictures[i];
+        Area area;
+        if (header_difference(walk, state, p) || !picture_area(p, area)) return false;
+        if (!area_holds(*screen, area, holds_background)) return false;  // an earlier picture wrote here
+        fill_area(*screen, area, i);
+        decode_body(state, *screen);
+        const auto holds_picture = [&](int plane, int, int column, int line) {
+            return picture_byte(p.image, plane, column, line);
+        };
+        if (!area_holds(*screen, area, holds_picture)) return false;
+        fill_area(*screen, area, 0);
+    }
+    return state.bytes_left == 0 && std::memcmp(screen->planes, background->planes, sizeof screen->planes) == 0;
+}
+
+// Runs one of the two walks over a fresh copy of the file; false without memory for it.
+template <class Walk>
+bool run_walk(const std::vector<uint8_t>& file, bool& read_back, Walk check) {
+    LoadState state;
+    PictureWalk walk = walk_start(state);
+    if (!copy_into_buffer(state, file.data(), file.size())) return false;
+    read_back = check(state, walk);
+    release_buffer(state);
+    return true;
+}
+
 }  // namespace
 
 bool check_packed(const std::vector<uint8_t>& file, const std::vector<PackPicture>& pictures, std::string& error) {
-    LoadState state;
-    PictureWalk walk = walk_start(state);
-    if (!copy_into_buffer(state, file.data(), file.size())) {
+    const auto areas = [&](LoadState& state, PictureWalk& walk) { return areas_read_back(state, walk, pictures); };
+    const auto whole = [&](LoadState& state, PictureWalk& walk) {
+        return check_whole_screens(state, walk, pictures, error);
+    };
+    bool areas_read = false, whole_read = false;
+    if (!run_walk(file, areas_read, areas) || (!areas_read && !run_walk(file, whole_read, whole))) {
         error = "read-back check failed: no memory for the file";
         return false;
     }
-    const bool read_back = check_walk(state, walk, pictures, error);
-    release_buffer(state);
-    return read_back;
+    if (areas_read) return true;
+    // A stray byte can equal one pattern and not the other: a failure all the same.
+    if (whole_read) error = "read-back check failed: a byte written outside the pictures";
+    return false;
 }
