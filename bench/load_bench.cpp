@@ -7,6 +7,8 @@
 // LoadTileFile: the same sizes as a file of headerless 7,168-byte tiles.
 // FindFiles: dos_find_files("*.ZRV") over 1,000 to 10,000 files.
 // ZrvlRun: a whole zrvl run over "<dir>/*.ZRV", the loader beside this benchmark.
+// ZrvlRunUnquoted: the same files named one by one, as a shell hands over <dir>/*.ZRV.
+// StartUpCat / StartUpZrvl: cat of one full-screen ZRV file beside a whole zrvl run on it.
 //
 // The files are made once in a temporary directory and removed at the end.
 #include "base/settings.h"
@@ -90,19 +92,27 @@ void put_zrv_body(std::vector<uint8_t>& out, int total, Lcg& rng) {
     }
 }
 
-// A zrv picture of 4 columns x 64 lines somewhere on screen, with or without palette.
-void put_zrv_picture(std::vector<uint8_t>& out, bool with_palette, Lcg& rng) {
-    const int width = 4, height = 64;
+// A zrv picture of width columns x height lines at (x0, y0), with or without palette.
+void put_zrv_picture_at(std::vector<uint8_t>& out, bool with_palette, int x0, int y0, int width, int height,
+                        Lcg& rng) {
     out.insert(out.end(), {'z', 'r', 'v', 0, 0, 0});
     put16(out, with_palette ? 2 : 0);
-    put16(out, static_cast<int>(rng.next(80 - width)));
-    put16(out, static_cast<int>(rng.next(400 - height)));
+    put16(out, x0);
+    put16(out, y0);
     put16(out, width);
     put16(out, height);
     out.insert(out.end(), 4, 0);
     if (with_palette)
         for (int i = 0; i < 48; ++i) out.push_back(static_cast<uint8_t>(rng.next(16)));
     put_zrv_body(out, width * 4 * height, rng);
+}
+
+// A zrv picture of 4 columns x 64 lines somewhere on screen, with or without palette.
+void put_zrv_picture(std::vector<uint8_t>& out, bool with_palette, Lcg& rng) {
+    const int width = 4, height = 64;
+    const int x0 = static_cast<int>(rng.next(80 - width));
+    const int y0 = static_cast<int>(rng.next(400 - height));
+    put_zrv_picture_at(out, with_palette, x0, y0, width, height, rng);
 }
 
 // A beta picture of 4 columns x 32 lines somewhere on screen.
@@ -144,6 +154,14 @@ std::vector<uint8_t> make_small_file(int index) {
     std::vector<uint8_t> out;
     Lcg rng{static_cast<uint32_t>(index)};
     put_zrv_picture(out, false, rng);
+    return out;
+}
+
+// One full-screen zrv picture with its palette.
+std::vector<uint8_t> make_full_screen_file() {
+    std::vector<uint8_t> out;
+    Lcg rng;
+    put_zrv_picture_at(out, true, 0, 0, 80, 400, rng);
     return out;
 }
 
@@ -245,16 +263,25 @@ void BM_FindFiles(benchmark::State& bench) {
     bench.SetComplexityN(count);
 }
 
+// The full-screen picture file, made on first use; returns its name in the scratch directory.
+std::string full_screen_file() {
+    static const std::string name = [] {
+        write_bytes((scratch().root / "FULL.ZRV").string(), make_full_screen_file());
+        return std::string("FULL.ZRV");
+    }();
+    return name;
+}
+
 // zrvl beside this program.
 std::string zrvl_path() {
     return (fs::read_symlink("/proc/self/exe").parent_path() / "zrvl").string();
 }
 
-// Runs zrvl with the arguments in the scratch directory (an argument starting with '/'
-// would be an option), with the device there, standard input on /dev/null and standard
-// output to `out`; its exit code, or -1 when it could not run.
-int run_zrvl(const std::vector<std::string>& args, const std::string& out = "/dev/null") {
-    const std::string program = zrvl_path();
+// Runs a program with the arguments in the scratch directory (for zrvl an argument
+// starting with '/' would be an option), with the device there, standard input on
+// /dev/null and standard output to `out`; its exit code, or -1 when it could not run.
+int run_program(const std::string& program, const std::vector<std::string>& args,
+                const std::string& out = "/dev/null") {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -294,22 +321,58 @@ int announced_files(const std::string& out) {
     return found;
 }
 
-// A whole zrvl run over "<dir>/*.ZRV"; files per second and the fit over the file count.
-void BM_ZrvlRun(benchmark::State& bench) {
-    const int count = static_cast<int>(bench.range(0));
-    const std::string pattern = fs::path(small_file_directory(count)).filename().string() + "/*.ZRV";
+// Whole zrvl runs with the file arguments; files per second and the fit over the file count.
+void run_zrvl_over(benchmark::State& bench, const std::vector<std::string>& args, int count) {
     // A first run outside the timing makes the device file and shows every file was taken.
     const std::string out = (scratch().root / "zrvl.out").string();
-    if (run_zrvl({pattern}, out) != 0 || announced_files(out) != count) {
+    if (run_program(zrvl_path(), args, out) != 0 || announced_files(out) != count) {
         bench.SkipWithError(("no full run of " + zrvl_path()).c_str());
         return;
     }
     for (auto _ : bench) {
-        if (run_zrvl({pattern}) != 0) bench.SkipWithError("zrvl failed");
+        if (run_program(zrvl_path(), args) != 0) bench.SkipWithError("zrvl failed");
     }
     bench.SetItemsProcessed(bench.iterations() * count);
     bench.SetComplexityN(count);
 }
+
+// The directory of `count` small files, relative to the scratch directory.
+std::string small_file_folder(int count) { return fs::path(small_file_directory(count)).filename().string(); }
+
+// A whole zrvl run over "<dir>/*.ZRV", one pattern that zrvl expands.
+void BM_ZrvlRun(benchmark::State& bench) {
+    const int count = static_cast<int>(bench.range(0));
+    run_zrvl_over(bench, {small_file_folder(count) + "/*.ZRV"}, count);
+}
+
+// The same files named one by one, as the shell expands an unquoted <dir>/*.ZRV.
+void BM_ZrvlRunUnquoted(benchmark::State& bench) {
+    const int count = static_cast<int>(bench.range(0));
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "P%07d.ZRV", i);
+        names.push_back(small_file_folder(count) + "/" + name);
+    }
+    run_zrvl_over(bench, names, count);
+}
+
+// One program on the full-screen picture per iteration, wall time.
+void run_on_full_screen(benchmark::State& bench, const std::string& program) {
+    const std::string file = full_screen_file();
+    if (run_program(program, {file}) != 0) {
+        bench.SkipWithError(("no run of " + program).c_str());
+        return;
+    }
+    for (auto _ : bench) {
+        if (run_program(program, {file}) != 0) bench.SkipWithError("the program failed");
+    }
+}
+
+// cat of the full-screen picture: the cost of starting a small C program and reading the file.
+void BM_StartUpCat(benchmark::State& bench) { run_on_full_screen(bench, "/bin/cat"); }
+// A whole zrvl run on the same file: start-up, device, decoding and console.
+void BM_StartUpZrvl(benchmark::State& bench) { run_on_full_screen(bench, zrvl_path()); }
 
 }  // namespace
 
@@ -323,5 +386,14 @@ BENCHMARK(BM_ZrvlRun)
     ->Complexity(benchmark::oN)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZrvlRunUnquoted)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Complexity(benchmark::oN)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpCat)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartUpZrvl)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
