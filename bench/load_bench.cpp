@@ -8,7 +8,7 @@
 // FindFiles: dos_find_files("*.ZRV") over 1,000 to 10,000 files.
 // ZrvlRun: a whole zrvl run over "<dir>/*.ZRV", the loader beside this benchmark.
 // ZrvlRunUnquoted: the same files named one by one, as a shell hands over <dir>/*.ZRV.
-// StartUpCat / StartUpZrvl: cat of one full-screen ZRV file beside a whole zrvl run on it.
+// StartUp: a whole zrvl run on one full-screen ZRV file beside cat of the same file.
 //
 // The files are made once in a temporary directory and removed at the end.
 #include "base/settings.h"
@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -357,22 +358,32 @@ void BM_ZrvlRunUnquoted(benchmark::State& bench) {
     run_zrvl_over(bench, names, count);
 }
 
-// One program on the full-screen picture per iteration, wall time.
-void run_on_full_screen(benchmark::State& bench, const std::string& program) {
+// cat and zrvl on the full-screen picture in turn, each by the wall clock, so that both
+// meet the same load on the machine: zrvl's time is the result, cat's stands beside it
+// (cat_us) with the ratio of the two (zrvl_per_cat).
+void BM_StartUp(benchmark::State& bench) {
+    using Clock = std::chrono::steady_clock;
     const std::string file = full_screen_file();
-    if (run_program(program, {file}) != 0) {
-        bench.SkipWithError(("no run of " + program).c_str());
+    const std::string cat = "/bin/cat", zrvl = zrvl_path();
+    if (run_program(cat, {file}) != 0 || run_program(zrvl, {file}) != 0) {
+        bench.SkipWithError("no run of cat or zrvl");
         return;
     }
+    double cat_seconds = 0, zrvl_seconds = 0;
     for (auto _ : bench) {
-        if (run_program(program, {file}) != 0) bench.SkipWithError("the program failed");
+        const auto start = Clock::now();
+        const int cat_code = run_program(cat, {file});
+        const auto between = Clock::now();
+        const int zrvl_code = run_program(zrvl, {file});
+        const auto end = Clock::now();
+        if (cat_code != 0 || zrvl_code != 0) bench.SkipWithError("cat or zrvl failed");
+        cat_seconds += std::chrono::duration<double>(between - start).count();
+        zrvl_seconds += std::chrono::duration<double>(end - between).count();
+        bench.SetIterationTime(std::chrono::duration<double>(end - between).count());
     }
+    bench.counters["cat_us"] = benchmark::Counter(cat_seconds * 1e6, benchmark::Counter::kAvgIterations);
+    bench.counters["zrvl_per_cat"] = cat_seconds > 0 ? zrvl_seconds / cat_seconds : 0;
 }
-
-// cat of the full-screen picture: the cost of starting a small C program and reading the file.
-void BM_StartUpCat(benchmark::State& bench) { run_on_full_screen(bench, "/bin/cat"); }
-// A whole zrvl run on the same file: start-up, device, decoding and console.
-void BM_StartUpZrvl(benchmark::State& bench) { run_on_full_screen(bench, zrvl_path()); }
 
 }  // namespace
 
@@ -393,7 +404,6 @@ BENCHMARK(BM_ZrvlRunUnquoted)
     ->Complexity(benchmark::oN)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartUpCat)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StartUpZrvl)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartUp)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
