@@ -4,6 +4,7 @@
 #include "support/device_dir.h"
 #include "support/picture_bytes.h"
 #include "support/process.h"
+#include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -46,6 +47,14 @@ protected:
     // zrvl in the directory on its device; the input on a pipe, or /dev/null without.
     ProcessResult zrvl(const std::vector<std::string>& args, const std::string& input = "") {
         return place.run("zrvl", args, input);
+    }
+    // zrvl as a user whose file modes count (nobody, when the tests run as root), in the
+    // directory opened to it.
+    ProcessResult zrvl_unprivileged(const std::vector<std::string>& args) {
+        chmod(dir.path.c_str(), 0777);
+        ProcessOptions options = place.options();
+        options.unprivileged = true;
+        return run_process("zrvl", args, options);
     }
     const std::string& device_path() const { return place.device; }
     ScreenDevice& screen() { return place.screen(); }
@@ -162,10 +171,7 @@ TEST_F(Driver, AnUnopenableFileIsSkipped) {
     write_file(dir.file("B.ZRV"), tiny_zrv(1, 0, "bbbb"));
     write_file(dir.file("C.ZRV"), tiny_zrv(2, 0, "cccc"));
     chmod(dir.file("B.ZRV").c_str(), 0);
-    chmod(dir.path.c_str(), 0777);
-    ProcessOptions options = place.options();
-    options.unprivileged = true;  // so that the mode counts
-    const ProcessResult r = run_process("zrvl", {"A.ZRV", "B.ZRV", "C.ZRV"}, options);
+    const ProcessResult r = zrvl_unprivileged({"A.ZRV", "B.ZRV", "C.ZRV"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, found("A.ZRV") + found("B.ZRV") + cp932("\tファイルがオープンできません。\n") + "\n" +
                          found("C.ZRV"));
@@ -179,16 +185,27 @@ TEST_F(Driver, ADirectoryThatCannotBeReadFindsNothingEvenByName) {
     write_file(dir.file("locked/A.ZRV"), tiny_zrv(0, 0, "aaaa"));
     write_file(dir.file("B.ZRV"), tiny_zrv(1, 0, "bbbb"));
     chmod(dir.file("locked").c_str(), 0311);  // its files can be reached, its names not listed
-    chmod(dir.path.c_str(), 0777);
-    ProcessOptions options = place.options();
-    options.unprivileged = true;  // so that the mode counts
-    const ProcessResult r =
-        run_process("zrvl", {"locked/A.ZRV", "B.ZRV", "locked/*.ZRV", "locked/A.ZRV"}, options);
+    const ProcessResult r = zrvl_unprivileged({"locked/A.ZRV", "B.ZRV", "locked/*.ZRV", "locked/A.ZRV"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, not_found("LOCKED/A.ZRV") + found("B.ZRV") + not_found("LOCKED/*.ZRV") +
                          not_found("LOCKED/A.ZRV"));
     EXPECT_EQ(screen().planes[0][0], 0);
     EXPECT_EQ(screen().planes[0][1], 'b');
+}
+
+TEST_F(Driver, ADirectoryMadeUnreadableDuringTheRunFindsNothingFromThen) {
+    mkdir(dir.file("pics").c_str(), 0755);
+    write_file(dir.file("pics/A.ZRV"), tiny_zrv(0, 0, "aaaa"));
+    write_file(dir.file("pics/B.ZRV"), tiny_zrv(1, 0, "bbbb"));
+    // The saver that runs after the first file takes the directory's read permission away.
+    write_file(dir.file("lock.sh"), "#!/bin/sh\nchmod 0311 \"" + dir.file("pics") + "\"\n");
+    chmod(dir.file("lock.sh").c_str(), 0755);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(dir.file("pics").c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    }
+    const ProcessResult r = zrvl_unprivileged({"-E" + dir.file("lock.sh"), "pics/A.ZRV", "pics/B.ZRV"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, found("A.ZRV") + not_found("PICS/B.ZRV"));
 }
 
 TEST_F(Driver, HighResolutionMachineIsRefused) {

@@ -67,23 +67,19 @@ int64_t stamp_step_ns(const timespec& t) {
     return step;
 }
 
-// True when the name is that of an ordinary file in the directory now (links followed).
-bool is_ordinary_file(int dir_fd, const std::string& name, struct stat& st) {
-    return fstatat(dir_fd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
+// True when the file at the path is an ordinary file now (links followed).
+bool is_ordinary_file(const std::string& path, struct stat& st) {
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Reads the directory's names; false when it cannot be read. dir_st is its status from
-// before the read: a later change shows as other times, unless it falls into the same
-// step of the file times' clock as the last change before the read (then not settled).
-bool read_listing(int dir_fd, const struct stat& dir_st, DosListing& listing) {
+// Reads the open directory's names into the listing, with its status from before the
+// read: a later change shows as other times, unless it falls into the same step of the
+// file times' clock as the last change before the read (then the listing is not settled).
+// False when it cannot be read.
+bool read_listing(DIR* dir, struct stat& dir_st, DosListing& listing) {
     timespec now;
     clock_gettime(CLOCK_REALTIME_COARSE, &now);  // the clock that file times are taken from
-    const int own_fd = dup(dir_fd);
-    DIR* dir = own_fd < 0 ? nullptr : fdopendir(own_fd);
-    if (!dir) {
-        if (own_fd >= 0) close(own_fd);
-        return false;
-    }
+    if (fstat(dirfd(dir), &dir_st) != 0) return false;
     listing.entries.clear();
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
@@ -91,7 +87,6 @@ bool read_listing(int dir_fd, const struct stat& dir_st, DosListing& listing) {
         std::string upper_name = dos_upper(name);
         listing.entries.push_back({std::move(name), std::move(upper_name)});
     }
-    closedir(dir);
     std::sort(listing.entries.begin(), listing.entries.end(), match_before);
     listing.modified_ns = stamp_ns(dir_st.st_mtim);
     listing.changed_ns = stamp_ns(dir_st.st_ctim);
@@ -108,21 +103,23 @@ bool is_current(const DosListing& listing, const struct stat& dir_st) {
 
 // The listed names that match a pattern with wildcards and are ordinary files now. Only
 // names that begin with the pattern's name part up to its first wildcard can match.
-std::vector<DosMatch> wildcard_matches(int dir_fd, const DosListing& listing, std::string_view file_pattern) {
+std::vector<DosMatch> wildcard_matches(const std::string& directory, const DosListing& listing,
+                                       std::string_view file_pattern) {
     const std::string_view name_part = split_name(file_pattern).first;
     const std::string prefix = dos_upper(std::string(name_part.substr(0, name_part.find_first_of("*?"))));
     std::vector<DosMatch> matches;
     struct stat st;
     for (auto it = std::lower_bound(listing.entries.begin(), listing.entries.end(), prefix, UpperNameLess());
          it != listing.entries.end() && it->upper_name.starts_with(prefix); ++it) {
-        if (match_file(file_pattern, it->name) && is_ordinary_file(dir_fd, it->name, st)) matches.push_back(*it);
+        if (match_file(file_pattern, it->name) && is_ordinary_file(directory + it->name, st)) matches.push_back(*it);
     }
     return matches;
 }
 
 // The files that match a pattern without wildcards, each an ordinary file now: the listed
 // names equal to it but for case, and the name as spelled, which may have been made since.
-std::vector<DosMatch> name_matches(int dir_fd, const DosListing& listing, std::string_view file_pattern) {
+std::vector<DosMatch> name_matches(const std::string& directory, const DosListing& listing,
+                                   std::string_view file_pattern) {
     const std::string spelled(file_pattern);
     const std::string key = dos_upper(spelled);
     // An empty extension is written with or without the dot: "PIC." finds PIC, "PIC" finds "PIC.".
@@ -138,13 +135,13 @@ std::vector<DosMatch> name_matches(int dir_fd, const DosListing& listing, std::s
         auto [first, last] = std::equal_range(listing.entries.begin(), listing.entries.end(), k, UpperNameLess());
         for (auto it = first; it != last; ++it) {
             spelled_listed = spelled_listed || it->name == spelled;
-            if (!match_file(file_pattern, it->name) || !is_ordinary_file(dir_fd, it->name, st)) continue;
+            if (!match_file(file_pattern, it->name) || !is_ordinary_file(directory + it->name, st)) continue;
             matches.push_back(*it);
             files.emplace_back(st.st_dev, st.st_ino);
         }
     }
     // Where case is ignored the name as spelled may be a listed file under another case: found once.
-    if (!spelled_listed && !spelled.empty() && spelled[0] != '.' && is_ordinary_file(dir_fd, spelled, st) &&
+    if (!spelled_listed && !spelled.empty() && spelled[0] != '.' && is_ordinary_file(directory + spelled, st) &&
         std::find(files.begin(), files.end(), std::pair{st.st_dev, st.st_ino}) == files.end())
         matches.push_back({spelled, key});
     std::sort(matches.begin(), matches.end(), match_before);
@@ -154,32 +151,26 @@ std::vector<DosMatch> name_matches(int dir_fd, const DosListing& listing, std::s
 }  // namespace
 
 std::vector<DosMatch> dos_find_files(DosSearch& search, const std::string& pattern) {
-    std::vector<DosMatch> matches;
     const std::string directory = dos_directory_part(pattern);
     const std::string_view file_pattern = std::string_view(pattern).substr(directory.size());
-    // Opened for reading, as a directory search does: one that cannot be read finds nothing.
-    const int dir_fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd < 0) return matches;
+    const char* const dir_path = directory.empty() ? "." : directory.c_str();
+    // A directory that cannot be read finds nothing, listed before or not.
     struct stat dir_st;
-    if (fstat(dir_fd, &dir_st) == 0) {
-        const bool wildcard = file_pattern.find_first_of("*?") != std::string_view::npos;
-        const std::pair<uint64_t, uint64_t> key{dir_st.st_dev, dir_st.st_ino};
-        auto it = search.listings.find(key);
-        if (it == search.listings.end() || (wildcard && !is_current(it->second, dir_st))) {
-            DosListing listing;
-            if (read_listing(dir_fd, dir_st, listing)) {
-                it = search.listings.insert_or_assign(key, std::move(listing)).first;
-            } else {
-                search.listings.erase(key);
-                it = search.listings.end();
-            }
-        }
-        if (it != search.listings.end())
-            matches = wildcard ? wildcard_matches(dir_fd, it->second, file_pattern)
-                               : name_matches(dir_fd, it->second, file_pattern);
+    if (stat(dir_path, &dir_st) != 0 || !S_ISDIR(dir_st.st_mode)) return {};
+    if (faccessat(AT_FDCWD, dir_path, R_OK, AT_EACCESS) != 0) return {};
+    const bool wildcard = file_pattern.find_first_of("*?") != std::string_view::npos;
+    auto it = search.listings.find({dir_st.st_dev, dir_st.st_ino});
+    if (it == search.listings.end() || (wildcard && !is_current(it->second, dir_st))) {
+        DIR* dir = opendir(dir_path);
+        if (!dir) return {};
+        DosListing listing;
+        const bool read = read_listing(dir, dir_st, listing);  // dir_st now that of the directory read
+        closedir(dir);
+        if (!read) return {};
+        it = search.listings.insert_or_assign({dir_st.st_dev, dir_st.st_ino}, std::move(listing)).first;
     }
-    close(dir_fd);
-    return matches;
+    return wildcard ? wildcard_matches(directory, it->second, file_pattern)
+                    : name_matches(directory, it->second, file_pattern);
 }
 
 std::string dos_directory_part(const std::string& path) {

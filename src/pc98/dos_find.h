@@ -10,10 +10,11 @@
 // Within one run each directory is read once (a DosSearch keeps what was read, by the
 // directory's device and inode, however the path spells it) and later searches in it are
 // answered from that listing; every match is checked on disk at its search, so a file
-// gone since the read is never found. A pattern with wildcards reads the directory again
-// once the directory has changed since; a name without wildcards is answered from the
-// listing and by its own spelling on disk, so a file made since under that very name is
-// found, while one made since under another letter case is not.
+// gone since the read is never found, and a directory that cannot be read finds nothing,
+// read before or not. A pattern with wildcards reads the directory again once it has
+// changed since; a name without wildcards is answered from the listing and by its own
+// spelling on disk, so a file made since under that very name is found, one made since
+// under another letter case is not.
 #pragma once
 
 #include <cstdint>
