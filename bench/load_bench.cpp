@@ -322,14 +322,24 @@ int announced_files(const std::string& out) {
     return found;
 }
 
-// Whole zrvl runs with the file arguments; files per second and the fit over the file count.
-void run_zrvl_over(benchmark::State& bench, const std::vector<std::string>& args, int count) {
-    // A first run outside the timing makes the device file and shows every file was taken.
+// The directory of `count` small files, relative to the scratch directory.
+std::string small_file_folder(int count) { return fs::path(small_file_directory(count)).filename().string(); }
+
+// Runs zrvl with the arguments once outside the timing: it makes the device file and
+// shows that every one of `count` files was taken; false (the benchmark skipped) if not.
+bool full_run(benchmark::State& bench, const std::vector<std::string>& args, int count) {
     const std::string out = (scratch().root / "zrvl.out").string();
-    if (run_program(zrvl_path(), args, out) != 0 || announced_files(out) != count) {
-        bench.SkipWithError(("no full run of " + zrvl_path()).c_str());
-        return;
-    }
+    if (run_program(zrvl_path(), args, out) == 0 && announced_files(out) == count) return true;
+    bench.SkipWithError(("no full run of " + zrvl_path()).c_str());
+    return false;
+}
+
+// A whole zrvl run over "<dir>/*.ZRV", one pattern that zrvl expands; files per second
+// and the fit over the file count.
+void BM_ZrvlRun(benchmark::State& bench) {
+    const int count = static_cast<int>(bench.range(0));
+    const std::vector<std::string> args{small_file_folder(count) + "/*.ZRV"};
+    if (!full_run(bench, args, count)) return;
     for (auto _ : bench) {
         if (run_program(zrvl_path(), args) != 0) bench.SkipWithError("zrvl failed");
     }
@@ -337,25 +347,37 @@ void run_zrvl_over(benchmark::State& bench, const std::vector<std::string>& args
     bench.SetComplexityN(count);
 }
 
-// The directory of `count` small files, relative to the scratch directory.
-std::string small_file_folder(int count) { return fs::path(small_file_directory(count)).filename().string(); }
-
-// A whole zrvl run over "<dir>/*.ZRV", one pattern that zrvl expands.
-void BM_ZrvlRun(benchmark::State& bench) {
-    const int count = static_cast<int>(bench.range(0));
-    run_zrvl_over(bench, {small_file_folder(count) + "/*.ZRV"}, count);
-}
-
-// The same files named one by one, as the shell expands an unquoted <dir>/*.ZRV.
+// The same files named one by one, as the shell expands an unquoted <dir>/*.ZRV. Each
+// iteration runs the quoted pattern and then the list, each by the wall clock, so that both
+// meet the same load: the list's time is the result, the pattern's stands beside it
+// (quoted_ms) with the ratio of the two (unquoted_per_quoted).
 void BM_ZrvlRunUnquoted(benchmark::State& bench) {
+    using Clock = std::chrono::steady_clock;
     const int count = static_cast<int>(bench.range(0));
+    const std::vector<std::string> quoted{small_file_folder(count) + "/*.ZRV"};
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "P%07d.ZRV", i);
         names.push_back(small_file_folder(count) + "/" + name);
     }
-    run_zrvl_over(bench, names, count);
+    if (!full_run(bench, names, count)) return;
+    double quoted_seconds = 0, names_seconds = 0;
+    for (auto _ : bench) {
+        const auto start = Clock::now();
+        const int quoted_code = run_program(zrvl_path(), quoted);
+        const auto between = Clock::now();
+        const int names_code = run_program(zrvl_path(), names);
+        const auto end = Clock::now();
+        if (quoted_code != 0 || names_code != 0) bench.SkipWithError("zrvl failed");
+        quoted_seconds += std::chrono::duration<double>(between - start).count();
+        names_seconds += std::chrono::duration<double>(end - between).count();
+        bench.SetIterationTime(std::chrono::duration<double>(end - between).count());
+    }
+    bench.counters["quoted_ms"] = benchmark::Counter(quoted_seconds * 1e3, benchmark::Counter::kAvgIterations);
+    bench.counters["unquoted_per_quoted"] = quoted_seconds > 0 ? names_seconds / quoted_seconds : 0;
+    bench.SetItemsProcessed(bench.iterations() * count);
+    bench.SetComplexityN(count);
 }
 
 // cat and zrvl on the full-screen picture in turn, each by the wall clock, so that both
@@ -402,7 +424,7 @@ BENCHMARK(BM_ZrvlRunUnquoted)
     ->Arg(5000)
     ->Arg(10000)
     ->Complexity(benchmark::oN)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUp)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
