@@ -82,6 +82,19 @@ const FileCase kFiles[] = {
          return raw_tile(rng) + raw_tile(rng) + raw_tile(rng) + zrv_header(2, 20, 200, 4, 10, raw_palette(rng)) +
                 mixed_body(rng, 4, 10) + raw_tile(rng);
      }},
+    // Seven tiles: the sixth runs past column 79 onto the following lines, the seventh
+    // starts a new row; header pictures past the right edge and left of column 0 wrap too.
+    {"SIXTH.P",
+     [](std::mt19937& rng) {
+         std::string tiles;
+         for (int i = 0; i < 7; ++i) tiles += raw_tile(rng);
+         return tiles;
+     }},
+    {"WRAP.ZRV",
+     [](std::mt19937& rng) {
+         return zrv_header(2, 78, 100, 4, 5, raw_palette(rng)) + mixed_body(rng, 4, 5) + beta_header(-2, 50, 4, 3) +
+                random_bytes(rng, 4 * 4 * 3) + zrv_header(0, 79, 396, 2, 3) + mixed_body(rng, 2, 3);
+     }},
     {"STRAY.ZRV",
      [](std::mt19937& rng) {
          return zrv_header(0, 8, 8, 2, 3) + mixed_body(rng, 2, 3) + "xxxxx" + beta_header(60, 300, 20, 100) +
@@ -170,7 +183,7 @@ TEST(UnpackMarks, PicturesAPngCannotCarryAreNamedAndMarked) {
         tiny_zrv(0, 0, "\x01\x02\x03\x04") +
         zrv_header(0, 10, 10, 1, 2) + "\x82" + "\x16" "abcdef" +         // plane 0 copied from itself: the screen before
         zrv_header(0, 20, 20, 1, 1) + std::string("\x05\xAA", 2) +       // a fill of 5 into a 1 x 1 area runs into column 21
-        beta_header(79, 0, 2, 1) + "12345678" +                          // columns 79 and 80: off the screen's right edge
+        beta_header(0, 399, 1, 2) + "12345678" +                         // lines 399 and 400: off the screen's foot
         zrv_header(0, 30, 30, 2, 2) + "\x13" "abc";                      // cut short: the rest is what the screen held
     write_file(scene.dir.file("DEP.ZRV"), file);
     const ProcessResult r = scene.run("zrvunpack", {"DEP.ZRV"});
@@ -179,7 +192,7 @@ TEST(UnpackMarks, PicturesAPngCannotCarryAreNamedAndMarked) {
               "zrvunpack: DEP.ZRV: picture 1 (DEP-001.png) depends on what the screen held before it; its PNG shows it "
               "on a cleared screen\n"
               "zrvunpack: DEP.ZRV: picture 2 (DEP-002.png) writes outside its own area; its PNG holds only that area\n"
-              "zrvunpack: DEP.ZRV: picture 3, 16 x 1 at 632,0, does not lie on the 640 x 400 screen; no PNG\n"
+              "zrvunpack: DEP.ZRV: picture 3, 8 x 2 at 0,399, does not lie on the 640 x 400 screen; no PNG\n"
               "zrvunpack: DEP.ZRV: picture 4 (DEP-004.png) depends on what the screen held before it; its PNG shows it "
               "on a cleared screen\n");
     const nlohmann::json pictures = manifest_of(scene, "DEP.json")["pictures"];

@@ -82,6 +82,7 @@ bool manifest_pictures(const std::string& path, std::vector<PackPicture>& pictur
         }
         p.x0 = m.x / 8, p.y0 = m.y;
         p.tile_placement_given = true;
+        p.placement_as_loaded = true;
         if (m.kind == PackKind::zrv) p.palette = m.palette;
         if (m.screen_dependent)
             notes.push_back(p.name + ": packed as its PNG shows it; the original depended on the screen before it");

@@ -12,6 +12,7 @@
 
 #include "base/picture_format.h"
 #include "base/settings.h"
+#include "common/screen_image.h"
 #include "decode/decoders.h"
 #include "load/file_buffer.h"
 #include "load/picture_walk.h"
@@ -58,11 +59,13 @@ const char* header_difference(PictureWalk& walk, LoadState& state, const PackPic
 // outside it; the first difference is the message.
 bool compare_screen(const ScreenDevice& s, const ScreenDevice& before, const PackPicture& p, std::string& why) {
     const ScreenPlanes planes = picture_planes(p);
-    const int64_t x1 = p.x0 + p.image.width / 8, y1 = p.y0 + p.image.height;
+    // The area's offsets, as the loader addresses them: its lines 80 apart from the first.
+    const int64_t first = p.y0 * kLineBytes + p.x0, columns = p.image.width / 8, lines = p.image.height;
     for (int plane = 0; plane < kPlaneCount; ++plane) {
         for (int offset = 0; offset < kPlaneStorageBytes; ++offset) {
-            const int x = offset % kLineBytes, y = offset / kLineBytes;
-            const bool inside = offset < kPlaneVisibleBytes && x >= p.x0 && x < x1 && y >= p.y0 && y < y1;
+            const int64_t from_first = offset - first;
+            const bool inside = offset < kPlaneVisibleBytes && from_first >= 0 && from_first / kLineBytes < lines &&
+                                from_first % kLineBytes < columns;
             const uint8_t want = inside ? planes[plane][offset] : before.planes[plane][offset];
             if (s.planes[plane][offset] != want) {
                 why = std::string(inside ? "wrong byte" : "byte written outside the picture") + " in plane " +
@@ -107,12 +110,13 @@ struct Area {
     int x0, y0, columns, lines;
 };
 
-// The picture's area; false when it is not all on the visible screen (never so for
-// planned pictures), which only the whole-screen walk can judge.
+// The picture's area; false when its bytes do not all lie in the visible planes (never so
+// for planned pictures), which only the whole-screen walk can judge. An area may run past
+// column 79 onto the following line, as the loader's offsets do.
 bool picture_area(const PackPicture& p, Area& area) {
-    if (p.x0 < 0 || p.y0 < 0 || p.x0 > kLineBytes || p.y0 > kScreenHeight) return false;
+    if (!placement_in_visible_planes(p.x0, p.y0, p.image.width / 8, p.image.height)) return false;
     area = {static_cast<int>(p.x0), static_cast<int>(p.y0), p.image.width / 8, p.image.height};
-    return area.x0 + area.columns <= kLineBytes && area.y0 + area.lines <= kScreenHeight;
+    return true;
 }
 
 // The plane byte the picture shows at one of its own byte columns and lines (bit 7 leftmost).

@@ -3,6 +3,7 @@
 
 #include "base/load_state.h"
 #include "base/picture_format.h"
+#include "common/screen_image.h"
 #include "load/picture_walk.h"
 #include "pc98/screen.h"
 #include "zrvpack/zrv_encode.h"
@@ -27,7 +28,7 @@ void set_placement(uint8_t* header, int at, int64_t x0, int64_t y0, int width, i
 void pack_one(std::vector<uint8_t>& out, const PackPicture& p) {
     const ScreenPlanes planes = picture_planes(p);
     const int width = p.image.width / 8, height = p.image.height;
-    const int x0 = static_cast<int>(p.x0), y0 = static_cast<int>(p.y0);  // planned: on the screen
+    const int x0 = static_cast<int>(p.x0), y0 = static_cast<int>(p.y0);  // planned: in the visible planes
     uint8_t header[kZrvPaletteHeaderBytes] = {};
     switch (p.kind) {
     case PackKind::zrv:
@@ -157,8 +158,11 @@ bool plan_pictures(std::vector<PackPicture>& pictures, std::string& error) {
         }
         // Small values only reach the sums, so that no placement from a PNG, a manifest or
         // an argument can overflow.
-        if (p.x0 < 0 || p.y0 < 0 || p.x0 > kLineBytes || p.y0 > kScreenHeight || p.x0 * 8 + width > kScreenWidth ||
-            p.y0 + height > kScreenHeight)
+        const bool fits = p.placement_as_loaded
+                              ? placement_in_visible_planes(p.x0, p.y0, width / 8, height)
+                              : p.x0 >= 0 && p.y0 >= 0 && p.x0 <= kLineBytes && p.y0 <= kScreenHeight &&
+                                    p.x0 * 8 + width <= kScreenWidth && p.y0 + height <= kScreenHeight;
+        if (!fits)
             return refuse("a " + std::to_string(width) + " x " + std::to_string(height) + " picture at " +
                           std::to_string(p.x0 * 8) + "," + std::to_string(p.y0) + " does not fit the 640 x 400 screen");
         if (p.kind == PackKind::raw) {

@@ -30,6 +30,9 @@ struct PackPicture {
     int64_t x0 = 0;
     int64_t y0 = 0;
     bool tile_placement_given = false;  // a raw tile's x0, y0 are where it must land
+    // The placement as the loader had it (from a manifest): it may run past column 79 onto
+    // the following line, as the loader's offsets do, if all its bytes stay in the visible planes.
+    bool placement_as_loaded = false;
     std::optional<Palette> palette;     // a zrv header's palette bytes as they are, else from the colours
 };
 

@@ -24,12 +24,6 @@ namespace {
 
 constexpr uint8_t kClear = 0x00, kFull = 0xFF;
 
-// True when the picture's area is not empty and lies wholly on the visible screen.
-bool area_on_screen(const LoadState& s) {
-    return s.x0 >= 0 && s.width > 0 && s.x0 + s.width <= kLineBytes && s.y0 >= 0 && s.height > 0 &&
-           s.y0 + s.height <= kScreenHeight;
-}
-
 // Calls f(plane, offset) for the first byte of each plane's line of the area.
 template <typename F>
 void for_each_area_line(const UnpackedPicture& p, F f) {
@@ -65,7 +59,7 @@ void draw_picture(LoadState& state, ScreenDevice& clear, ScreenDevice& full, Unp
     decode_body(state, clear);
     decode_body(again, full);
     if (p.outside_screen) return;
-    p.image = screen_area_image(clear, p.x0 * 8, p.y0, (p.x0 + p.width) * 8 - 1, p.y0 + p.height - 1, p.shown);
+    p.image = placement_image(clear, p.x0, p.y0, p.width, p.height, p.shown);
     p.screen_dependent = area_differs(clear, full, p);
     const bool outside_clear = changed_outside(clear, p, kClear);
     p.writes_outside = outside_clear || changed_outside(full, p, kFull);
@@ -92,7 +86,7 @@ bool unpack_pictures(const std::vector<uint8_t>& bytes, int16_t preset_number,
             std::memcpy(own.rgb, state.cursor - kZrvPaletteHeaderBytes + kZrvPaletteAt, kPaletteBytes);
             p.own_palette = own;
         }
-        p.outside_screen = !area_on_screen(state);
+        p.outside_screen = !placement_in_visible_planes(state.x0, state.y0, state.width, state.height);
         draw_picture(state, *clear, *full, p);
         take(p);
     }

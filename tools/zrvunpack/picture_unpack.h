@@ -16,7 +16,7 @@ struct UnpackedPicture {
     int16_t width = 0, height = 0;       // byte columns, lines
     std::optional<Palette> own_palette;  // a zrv header's palette bytes as stored
     Palette shown{};                     // the palette the loader shows it in
-    bool outside_screen = false;         // its area is empty or not all on the screen: no image
+    bool outside_screen = false;         // its area is empty or leaves the visible planes: no image
     bool screen_dependent = false;       // its pixels depend on what the screen held before it
     bool writes_outside = false;         // it changes plane bytes outside its own area
     IndexedImage image;                  // its area drawn alone on a power-on screen, in `shown`
