@@ -266,7 +266,8 @@ TEST(Pc98ScreenDevice, ForeignFileRefusedWithExitTwoAndUntouched) {
     const std::string foreign = "precious user data\n";
     write_file(path, foreign);
     const std::string expected_err =
-        "pc98screen: screen device " + path + ": not a screen device (wrong size 19 bytes, expected 262240)\n";
+        "pc98screen: screen device " + path + ": not a screen device (wrong size 19 bytes, expected " +
+        std::to_string(sizeof(ScreenDevice)) + ")\n";
     for (const auto& args : commands) {
         const ProcessResult r = run_process("pc98screen", args, {.env = {{"PC98_SCREEN", path}}, .close_stdin = true});
         EXPECT_EQ(r.exit_code, 2) << args[0];

@@ -250,17 +250,18 @@ TEST(DeviceReset, ProgramsStartingDuringResetsAlwaysSeeADevice) {
 struct ForeignCase {
     const char* name;
     std::string bytes;
-    const char* reason;
+    std::string reason;
 };
 
 const ForeignCase kForeignCases[] = {
-    {.name = "empty", .bytes = "", .reason = "wrong size 0 bytes, expected 262240"},
+    {.name = "empty", .bytes = "", .reason = "wrong size 0 bytes, expected " + std::to_string(sizeof(ScreenDevice))},
     {.name = "short", .bytes = "not a screen", .reason = "wrong size 12 bytes"},
-    {.name = "one_byte_long", .bytes = device_bytes(nullptr) + "x", .reason = "wrong size 262241 bytes"},
+    {.name = "one_byte_long", .bytes = device_bytes(nullptr) + "x",
+     .reason = "wrong size " + std::to_string(sizeof(ScreenDevice) + 1) + " bytes"},
     {.name = "wrong_magic", .bytes = device_bytes([](ScreenDevice& s) { s.magic[7] = 'X'; }),
      .reason = "wrong magic"},
-    {.name = "wrong_version", .bytes = device_bytes([](ScreenDevice& s) { s.version = 2; }),
-     .reason = "version 2, expected 1"},
+    {.name = "wrong_version", .bytes = device_bytes([](ScreenDevice& s) { s.version = 3; }),
+     .reason = "version 3, expected 2"},
     {.name = "wrong_size_field", .bytes = device_bytes([](ScreenDevice& s) { s.size = 7; }),
      .reason = "header size 7"},
 };

@@ -1,11 +1,12 @@
 // The screen device file: its path, its checks, and mapping it shared into memory.
 //
-// A file that is not a screen device of this version is never written: every check
-// runs on the open descriptor before anything is mapped.
+// A file that is not a screen device is never written: every check runs on the open
+// descriptor before anything is mapped. A device of version 1 is taken over.
 #include "pc98/device_file.h"
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,25 +29,29 @@ ScreenDevice* map_fd(int fd, bool writable) {
     return p == MAP_FAILED ? nullptr : static_cast<ScreenDevice*>(p);
 }
 
-// Checks an open file for being a screen device of this version; the reason on failure.
-bool check_device(int fd, char* error, size_t error_size) {
+enum DeviceCheck { DEVICE_OK, DEVICE_VERSION_1, DEVICE_BAD };
+
+// Checks an open file for being a screen device of this version, or of version 1 to be
+// taken over; the reason when it is neither.
+DeviceCheck check_device(int fd, char* error, size_t error_size) {
     struct stat st;
     if (fstat(fd, &st) != 0) {
         std::snprintf(error, error_size, "%s", std::strerror(errno));
-        return false;
+        return DEVICE_BAD;
     }
     if (S_ISDIR(st.st_mode)) {
         std::snprintf(error, error_size, "not a screen device (a directory)");
-        return false;
+        return DEVICE_BAD;
     }
     if (!S_ISREG(st.st_mode)) {
         std::snprintf(error, error_size, "not a screen device (not a regular file)");
-        return false;
+        return DEVICE_BAD;
     }
-    if (static_cast<uint64_t>(st.st_size) != kDeviceBytes) {
+    const uint64_t file_bytes = static_cast<uint64_t>(st.st_size);
+    if (file_bytes != kDeviceBytes && file_bytes != kScreenVersion1Bytes) {
         std::snprintf(error, error_size, "not a screen device (wrong size %lld bytes, expected %zu)",
                       static_cast<long long>(st.st_size), kDeviceBytes);
-        return false;
+        return DEVICE_BAD;
     }
     char magic[sizeof kScreenMagic];
     uint32_t version = 0, size = 0;
@@ -54,21 +59,27 @@ bool check_device(int fd, char* error, size_t error_size) {
         pread(fd, &version, sizeof version, offsetof(ScreenDevice, version)) != sizeof version ||
         pread(fd, &size, sizeof size, offsetof(ScreenDevice, size)) != sizeof size) {
         std::snprintf(error, error_size, "cannot read the header: %s", std::strerror(errno));
-        return false;
+        return DEVICE_BAD;
     }
     if (std::memcmp(magic, kScreenMagic, sizeof magic) != 0) {
         std::snprintf(error, error_size, "not a screen device (wrong magic)");
-        return false;
+        return DEVICE_BAD;
     }
+    if (version == 1 && size == kScreenVersion1Bytes && file_bytes == kScreenVersion1Bytes) return DEVICE_VERSION_1;
     if (version != kScreenVersion) {
         std::snprintf(error, error_size, "not a screen device (version %u, expected %u)", version, kScreenVersion);
-        return false;
+        return DEVICE_BAD;
+    }
+    if (file_bytes != kDeviceBytes) {
+        std::snprintf(error, error_size, "not a screen device (wrong size %lld bytes, expected %zu)",
+                      static_cast<long long>(st.st_size), kDeviceBytes);
+        return DEVICE_BAD;
     }
     if (size != kDeviceBytes) {
         std::snprintf(error, error_size, "not a screen device (header size %u, expected %zu)", size, kDeviceBytes);
-        return false;
+        return DEVICE_BAD;
     }
-    return true;
+    return DEVICE_OK;
 }
 
 // Allocates every block of the device, so that no store into the mapping can fault on a
@@ -80,9 +91,74 @@ bool allocate_blocks(int fd, char* error, size_t error_size) {
     return false;
 }
 
-// Opens and maps an existing device. Sets `missing` when there is no file at the path.
-ScreenDevice* map_existing(const char* path, bool writable, bool& missing, char* error, size_t error_size) {
-    missing = false;
+// The temporary name of a new device: a short name in the device's directory, so that
+// it can be linked into place and a device name of up to 255 bytes still works.
+bool temporary_name(const char* path, char* temp, size_t temp_size) {
+    const char* slash = std::strrchr(path, '/');
+    const int directory = slash ? static_cast<int>(slash - path + 1) : 0;
+    const int n = std::snprintf(temp, temp_size, "%.*s.pc98screen-XXXXXX", directory, path);
+    return n >= 0 && static_cast<size_t>(n) < temp_size;
+}
+
+// Takes a version-1 device over: the same planes, palette and state with the text
+// screen and key buffer of power-on added, built complete under a temporary name and
+// renamed over the old file, so that no program ever sees a half-made device. Holding
+// the old file's lock, only one program does it; one that finds the file already
+// replaced does nothing. Reading the old file is enough, with the right to write its
+// directory. True when the path is worth opening again.
+bool take_over_version1(const char* path, int fd, char* error, size_t error_size) {
+    char real[PATH_MAX], temp[PATH_MAX];
+    if (!realpath(path, real)) {  // a symbolic link keeps pointing at the device
+        std::snprintf(error, error_size, "cannot take over the version-1 device: %s", std::strerror(errno));
+        return false;
+    }
+    if (flock(fd, LOCK_EX) != 0) {
+        std::snprintf(error, error_size, "cannot take over the version-1 device: %s", std::strerror(errno));
+        return false;
+    }
+    struct stat held, now;
+    if (fstat(fd, &held) != 0 || stat(real, &now) != 0 || held.st_ino != now.st_ino || held.st_dev != now.st_dev)
+        return true;  // already replaced by another program
+    if (check_device(fd, error, error_size) != DEVICE_VERSION_1) return true;
+    if (!temporary_name(real, temp, sizeof temp)) {
+        std::snprintf(error, error_size, "cannot take over the version-1 device: %s", std::strerror(ENAMETOOLONG));
+        return false;
+    }
+    const int out = mkostemp(temp, O_CLOEXEC);
+    if (out < 0) {
+        std::snprintf(error, error_size, "cannot take over the version-1 device: %s", std::strerror(errno));
+        return false;
+    }
+    int rc = fchmod(out, held.st_mode & 07777) == 0 && ftruncate(out, kDeviceBytes) == 0 ? 0 : errno;
+    if (rc == 0) rc = posix_fallocate(out, 0, kDeviceBytes);
+    ScreenDevice* s = nullptr;
+    if (rc == 0 && !(s = map_fd(out, true))) rc = errno;
+    if (s) {
+        const ssize_t n = pread(fd, s, kScreenVersion1Bytes, 0);
+        if (n != static_cast<ssize_t>(kScreenVersion1Bytes)) {
+            rc = n < 0 ? errno : EIO;
+        } else {
+            text_screen_power_on(s->text);
+            s->version = kScreenVersion;
+            s->size = kDeviceBytes;
+            if (rename(temp, real) != 0) rc = errno;
+        }
+        munmap(s, kDeviceBytes);
+    }
+    close(out);
+    if (rc != 0) {
+        unlink(temp);
+        std::snprintf(error, error_size, "cannot take over the version-1 device: %s", std::strerror(rc));
+        return false;
+    }
+    return true;
+}
+
+// Opens and maps an existing device, taking a version-1 device over first. Sets
+// `missing` when there is no file at the path, `again` when the path should be opened again.
+ScreenDevice* map_existing(const char* path, bool writable, bool& missing, bool& again, char* error,
+                           size_t error_size) {
+    missing = again = false;
     // Non-blocking, so that a FIFO at the path cannot hang the open.
     int fd = open(path, (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -92,21 +168,15 @@ ScreenDevice* map_existing(const char* path, bool writable, bool& missing, char*
         return nullptr;
     }
     ScreenDevice* s = nullptr;
-    if (check_device(fd, error, error_size) && (!writable || allocate_blocks(fd, error, error_size))) {
+    const DeviceCheck check = check_device(fd, error, error_size);
+    if (check == DEVICE_OK && (!writable || allocate_blocks(fd, error, error_size))) {
         s = map_fd(fd, writable);
         if (!s) std::snprintf(error, error_size, "cannot map: %s", std::strerror(errno));
+    } else if (check == DEVICE_VERSION_1) {
+        again = take_over_version1(path, fd, error, error_size);
     }
     close(fd);
     return s;
-}
-
-// The temporary name of a new device: a short name in the device's directory, so that
-// it can be linked into place and a device name of up to 255 bytes still works.
-bool temporary_name(const char* path, char* temp, size_t temp_size) {
-    const char* slash = std::strrchr(path, '/');
-    const int directory = slash ? static_cast<int>(slash - path + 1) : 0;
-    const int n = std::snprintf(temp, temp_size, "%.*s.pc98screen-XXXXXX", directory, path);
-    return n >= 0 && static_cast<size_t>(n) < temp_size;
 }
 
 // Creates a new device in the power-on state. It is built complete under a temporary
@@ -164,8 +234,9 @@ ScreenDevice* create_new(const char* path, bool writable, bool& exists, char* er
 ScreenDevice* map_device(const char* path, bool writable, char* error, size_t error_size) {
     // The file may appear or vanish between the open and the create; try again then.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        bool missing = false, exists = false;
-        if (ScreenDevice* s = map_existing(path, writable, missing, error, error_size)) return s;
+        bool missing = false, again = false, exists = false;
+        if (ScreenDevice* s = map_existing(path, writable, missing, again, error, error_size)) return s;
+        if (again) continue;
         if (!missing) return nullptr;
         if (ScreenDevice* s = create_new(path, writable, exists, error, error_size)) return s;
         if (!exists) return nullptr;

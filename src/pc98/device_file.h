@@ -16,9 +16,10 @@ enum DevicePath {
 DevicePath screen_device_path(char* out, size_t out_size);
 
 // Maps the device file shared and writable, creating it in the power-on state when it
-// does not exist. Its blocks are allocated first, so that a full disk is an error here
-// and never a fault later. A file that is not a screen device of this version is left
-// untouched; the reason goes to `error`. Returns nullptr on failure.
+// does not exist and taking a version-1 device over (its planes, palette and state kept,
+// the text screen and key buffer of power-on added). Its blocks are allocated first, so
+// that a full disk is an error here and never a fault later. A file that is not a
+// screen device is left untouched; the reason goes to `error`. Returns nullptr on failure.
 ScreenDevice* screen_device_map(const char* path, char* error, size_t error_size);
 // The same for reading only, which needs only read access to an existing device.
 const ScreenDevice* screen_device_map_read_only(const char* path, char* error, size_t error_size);

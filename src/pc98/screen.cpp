@@ -5,7 +5,9 @@
 #include <cstring>
 
 // The device file is this record byte for byte; its size is part of the format.
-static_assert(sizeof(ScreenDevice) == 262240, "screen device layout changed");
+static_assert(sizeof(ScreenDevice) == 270392, "screen device layout changed");
+static_assert(kScreenVersion1Bytes == 262240, "a version-1 device must stay a prefix of this one");
+static_assert(offsetof(ScreenDevice, keys) % 8 == 0, "the key buffer's slots are 64-bit atomics");
 
 // The header is written first and never cleared, so that a program starting at any
 // moment of a reset still sees a screen device.
@@ -15,6 +17,7 @@ void screen_power_on(ScreenDevice& s) {
     s.size = sizeof(ScreenDevice);
     constexpr size_t header = offsetof(ScreenDevice, hires);
     std::memset(reinterpret_cast<char*>(&s) + header, 0, sizeof s - header);
+    text_screen_power_on(s.text);
 }
 
 // One CPU byte store: with the charger on it reaches every unmasked plane instead of

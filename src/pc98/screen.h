@@ -1,4 +1,5 @@
-// Virtual PC-9801 screen: graphics planes, palette registers and display state.
+// Virtual PC-9801 screen: graphics planes, palette registers, display state, the text
+// screen and the key buffer.
 //
 // The screen is one record mapped from a shared device file (see device_file.h), so
 // that it outlives the program as the real screen does. Each plane is stored with
@@ -7,6 +8,10 @@
 // that keeps what is written there and is never shown.
 #pragma once
 
+#include "pc98/key_queue.h"
+#include "pc98/text_screen.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -32,7 +37,7 @@ inline constexpr uint8_t kGrcgOn = 0x80;
 inline constexpr uint8_t kGrcgReadModifyWrite = 0x40;
 
 inline constexpr char kScreenMagic[8] = {'P', 'C', '9', '8', 'S', 'C', 'R', 'N'};
-inline constexpr uint32_t kScreenVersion = 1;
+inline constexpr uint32_t kScreenVersion = 2;
 
 struct ScreenDevice {
     char magic[8];          // kScreenMagic
@@ -50,9 +55,18 @@ struct ScreenDevice {
     uint8_t palette[kPaletteRegisters][3]; // raw bytes last written: red, green, blue
     uint8_t reserved1[16];
     uint8_t planes[kPlaneCount][kPlaneStorageBytes];
+    // Version 2 added what follows; a version-1 device is the part above, byte for byte.
+    KeyQueue keys;          // keys typed on the machine, waiting to be read
+    uint32_t key_waiter;    // process id of a program waiting for a key, 0 when none
+    uint32_t reserved2;
+    TextScreen text;
 };
 
-// Sets the power-on state: header filled in, everything else zero. The header is never
+// The size of a version-1 device: everything before the key buffer.
+inline constexpr size_t kScreenVersion1Bytes = offsetof(ScreenDevice, keys);
+
+// Sets the power-on state: header filled in, planes, registers and key buffer zero, the
+// text screen blank with its cursor and function-key row shown. The header is never
 // cleared on the way.
 void screen_power_on(ScreenDevice& s);
 
