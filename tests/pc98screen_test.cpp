@@ -227,7 +227,8 @@ TEST(Pc98ScreenStatus, ReportsStateAndMachineAndResetChangeIt) {
     zero_palette += "\n";
     const std::string power_on =
         "machine: normal\nanalog_mode: off\nmode_640x400: off\ngraphics: off\ntext: on\n"
-        "grcg_mode: 0x00\ngrcg_tiles: 0x00 0x00 0x00 0x00\n" + zero_palette;
+        "grcg_mode: 0x00\ngrcg_tiles: 0x00 0x00 0x00 0x00\n" + zero_palette +
+        "function_keys: on\ncursor: on\ncursor_position: 1,1\nkeys_waiting: 0\nwaiting_for_key: no\n";
     ProcessResult r = pc98screen(dev, {"status"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, power_on);
@@ -246,7 +247,8 @@ TEST(Pc98ScreenStatus, ReportsStateAndMachineAndResetChangeIt) {
               "machine: hires\nanalog_mode: on\nmode_640x400: on\ngraphics: on\ntext: off\n"
               "grcg_mode: 0xc0\ngrcg_tiles: 0x00 0xff 0x0f 0xa5\n"
               "palette: 0f011a 000000 000000 000000 000000 000000 000000 000000 000000 000000 000000 000000 "
-              "000000 000000 000000 ff000c\n");
+              "000000 000000 000000 ff000c\n"
+              "function_keys: on\ncursor: on\ncursor_position: 1,1\nkeys_waiting: 0\nwaiting_for_key: no\n");
 
     ASSERT_EQ(pc98screen(dev, {"machine", "normal"}).exit_code, 0);
     EXPECT_FALSE(is_hires_machine(s));

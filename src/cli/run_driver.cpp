@@ -127,6 +127,7 @@ void run_main(int argc, char** argv) {
     }
 
     ScreenDevice& s = open_screen();
+    console_attach_screen(&s);
     if (!graphics_open(s, settings.text_off)) {
         console_print_line(text_hires_refused);
         end_run(settings, state, s, 1);

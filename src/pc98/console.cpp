@@ -1,5 +1,8 @@
-// The console on a Linux host: code page 932 texts, the cursor sequences and single keys.
+// The console on a Linux host: code page 932 texts, the cursor sequences and single keys,
+// with the screen device's key buffer as a second keyboard.
 #include "pc98/console.h"
+
+#include "pc98/key_queue.h"
 
 #include <iconv.h>
 #include <poll.h>
@@ -18,10 +21,13 @@ namespace {
 
 constexpr int break_signals[] = {SIGTERM, SIGHUP, SIGQUIT};
 constexpr char cursor_show[] = "\x1b[?25h";
+constexpr int kKeyBufferPollMs = 10;  // how often a key wait looks at the key buffer
+constexpr int kBreakKey = 3;          // Ctrl+C
 
 termios saved_termios;                      // the terminal as it was before the picture run
 volatile sig_atomic_t termios_saved = 0;    // set once saved_termios holds it
 volatile sig_atomic_t cursor_hidden = 0;    // the host cursor is hidden on a terminal
+ScreenDevice* screen = nullptr;             // the machine's screen and key buffer, once attached
 
 // Converts code page 932 bytes to UTF-8; false when they are not valid code page 932.
 bool to_utf8(const char* text, size_t length, std::string& out) {
@@ -56,8 +62,9 @@ void write_sequence(const char* sequence) {
     write_all(2, sequence, strlen(sequence));
 }
 
-// Puts the terminal back as it was; async-signal-safe.
+// Puts the terminal back as it was and stops saying that a key is awaited; async-signal-safe.
 void restore_terminal() {
+    if (screen && screen->key_waiter == static_cast<uint32_t>(getpid())) screen->key_waiter = 0;
     if (termios_saved) tcsetattr(0, TCSANOW, &saved_termios);
     if (cursor_hidden) {
         write_all(2, cursor_show, sizeof cursor_show - 1);
@@ -92,6 +99,32 @@ bool input_ready() {
     do n = poll(&p, 1, 0);
     while (n < 0 && errno == EINTR);
     return n > 0 && (p.revents & (POLLIN | POLLHUP)) && !(p.revents & POLLNVAL);
+}
+
+// True when a read of standard input would not wait: ready, or not readable at all
+// (a closed or invalid descriptor, whose read fails at once).
+bool input_answers(int timeout_ms) {
+    pollfd p{0, POLLIN, 0};
+    int n;
+    do n = poll(&p, 1, timeout_ms);
+    while (n < 0 && errno == EINTR);
+    return n != 0;
+}
+
+// Waits for one key from standard input or the key buffer; -1 at the end of input.
+int wait_key() {
+    if (!screen) return read_byte();
+    screen->key_waiter = static_cast<uint32_t>(getpid());
+    int key;
+    for (;;) {
+        if (input_answers(kKeyBufferPollMs)) {
+            key = read_byte();
+            break;
+        }
+        if ((key = key_queue_take(screen->keys)) >= 0) break;
+    }
+    screen->key_waiter = 0;
+    return key;
 }
 
 }  // namespace
@@ -172,18 +205,26 @@ void console_begin_keys() {
     tcsetattr(0, TCSANOW, &keys);
 }
 
+void console_attach_screen(ScreenDevice* s) { screen = s; }
+
 void console_flush_keys() {
     if (isatty(0)) tcflush(0, TCIFLUSH);
+    if (screen) key_queue_flush(screen->keys);
 }
 
 int console_flush_and_wait_key() {
     console_flush_keys();
-    int key = read_byte();
+    int key = wait_key();
     return key < 0 ? 0 : key;
 }
 
 int console_poll_key() {
-    if (!input_ready()) return 0;
-    int key = read_byte();
-    return key < 0 ? 0 : key;
+    int key = 0;
+    if (input_ready()) {
+        key = read_byte();
+        if (key < 0) key = 0;
+    }
+    const int buffered = screen ? key_queue_take(screen->keys) : -1;
+    if (buffered >= 0 && (key == 0 || buffered == kBreakKey)) key = buffered;
+    return key;
 }

@@ -3,8 +3,11 @@
 // Texts are code page 932 bytes. On a pipe or a file they are written as they are;
 // on a terminal they are shown as UTF-8. Keys come from standard input: a terminal is
 // switched to single keys without echo while a picture run lasts; any other input is
-// a script of keys, read in order.
+// a script of keys, read in order. Once a screen device is attached, keys come from its
+// key buffer as well.
 #pragma once
+
+#include "pc98/screen.h"
 
 #include <cstddef>
 
@@ -22,12 +25,17 @@ void console_hide_function_keys();
 // "\x1b[>1l\x1b[>5l" to standard error: both shown again.
 void console_show_function_keys();
 
+// Attaches the screen device whose key buffer the keyboard reads as well.
+void console_attach_screen(ScreenDevice* s);
+
 // From here to the end of the program a terminal on standard input delivers single keys,
 // without echo, Ctrl+C as code 3; the terminal is restored on every way out.
 void console_begin_keys();
-// No key is left waiting.
+// No key is left waiting, on the terminal or in the key buffer.
 void console_flush_keys();
-// Discards typed-ahead keys, waits for one key and returns its code (Ctrl+C gives 3).
+// Discards typed-ahead keys, waits for one key from either and returns its code (Ctrl+C
+// gives 3). The device names this program as waiting for a key while it waits.
 int console_flush_and_wait_key();
-// Returns a waiting key's code without waiting, 0 when none is waiting.
+// Takes a waiting key from each of the terminal and the key buffer without waiting:
+// Ctrl+C (3) if either was one, else the terminal's key, else the buffer's; 0 when none.
 int console_poll_key();

@@ -41,9 +41,10 @@ void key_queue_flush(KeyQueue& q) {
     }
 }
 
-int key_queue_count(KeyQueue& q) {
-    const uint32_t taken = std::atomic_ref<uint32_t>(q.taken).load();
-    const uint32_t claimed = std::atomic_ref<uint32_t>(q.claimed).load();
+int key_queue_count(const KeyQueue& q) {
+    // Atomic loads of a read-only mapping (std::atomic_ref needs a writable object).
+    const uint32_t taken = __atomic_load_n(&q.taken, __ATOMIC_SEQ_CST);
+    const uint32_t claimed = __atomic_load_n(&q.claimed, __ATOMIC_SEQ_CST);
     const uint32_t n = claimed - taken;
     return n > kKeyQueueLength ? kKeyQueueLength : static_cast<int>(n);
 }

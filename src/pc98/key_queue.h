@@ -26,4 +26,4 @@ int key_queue_take(KeyQueue& q);
 // Drops every waiting key.
 void key_queue_flush(KeyQueue& q);
 // How many keys are waiting (written or still being written).
-int key_queue_count(KeyQueue& q);
+int key_queue_count(const KeyQueue& q);

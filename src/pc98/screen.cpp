@@ -1,6 +1,9 @@
 // The machine operations of the virtual screen: charger, palette registers, display switches.
 #include "pc98/screen.h"
 
+#include <signal.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
@@ -46,6 +49,11 @@ void palette_set_entry(ScreenDevice& s, int n, uint8_t red, uint8_t green, uint8
     entry[0] = red;
     entry[1] = green;
     entry[2] = blue;
+}
+
+bool is_waiting_for_key(const ScreenDevice& s) {
+    const uint32_t pid = s.key_waiter;
+    return pid != 0 && pid <= 0x7FFFFFFF && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
 bool is_hires_machine(const ScreenDevice& s) { return s.hires != 0; }

@@ -102,6 +102,8 @@ void plane_write_word(ScreenDevice& s, int16_t plane, uint16_t offset, uint16_t 
 
 // Sets palette entry n (0..15) to the raw red, green, blue bytes; effective at once.
 void palette_set_entry(ScreenDevice& s, int n, uint8_t red, uint8_t green, uint8_t blue);
+// True while a running program waits for a key (one that ended without saying so does not count).
+bool is_waiting_for_key(const ScreenDevice& s);
 // True on a high-resolution machine, which cannot show this screen mode.
 bool is_hires_machine(const ScreenDevice& s);
 // Switches to the 16-colour analog palette.

@@ -1,5 +1,6 @@
 #include "support/pty.h"
 
+#include "pc98/device_file.h"
 #include "support/child.h"
 #include "support/process.h"
 
@@ -8,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,10 +93,13 @@ TerminalProgram::~TerminalProgram() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+    if (screen_) munmap(const_cast<ScreenDevice*>(screen_), sizeof(ScreenDevice));
 }
 
 void TerminalProgram::start(const std::string& program, const std::vector<std::string>& args,
                             const std::string& cwd, const std::map<std::string, std::string>& env) {
+    const auto device = env.find("PC98_SCREEN");
+    if (device != env.end()) device_ = device->second;
     const ChildOptions options{.in = pty.slave(), .out = pty.slave(), .err = pty.slave(), .cwd = cwd};
     pid_ = start_child(
         [&] {
@@ -125,7 +130,7 @@ bool TerminalProgram::wait_for_key_wait() {
     for (auto end = Clock::now() + kTimeout; Clock::now() < end;) {
         drain(1);
         if (exited()) return false;
-        if (in_read_of_stdin()) return true;
+        if (waits_for_key()) return true;
     }
     ADD_FAILURE() << "the program neither waited for a key nor ended";
     return false;
@@ -145,6 +150,18 @@ int TerminalProgram::finish() {
     }
     drain(5);
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+}
+
+// The device names the program as waiting for a key; without a device, /proc tells
+// that it is blocked in a read of its standard input.
+bool TerminalProgram::waits_for_key() {
+    if (device_.empty()) return in_read_of_stdin();
+    if (!screen_) {
+        char error[256];
+        screen_ = screen_device_map_read_only(device_.c_str(), error, sizeof error);
+        if (!screen_) return false;
+    }
+    return screen_->key_waiter == static_cast<uint32_t>(pid_);
 }
 
 // The process is blocked in read(0, ...), as /proc tells.

@@ -3,6 +3,8 @@
 // person types: after it has begun to wait for a key.
 #pragma once
 
+#include "pc98/screen.h"
+
 #include <sys/types.h>
 #include <termios.h>
 
@@ -65,9 +67,11 @@ public:
     // Reads the terminal's output that has arrived within ms milliseconds.
     void drain(int ms);
     bool exited();
-    // Waits until the program sits in a read of its standard input: a key wait. False once
-    // it has ended, and a test failure when it did neither within 10 s.
+    // Waits until the program waits for a key: the device of its PC98_SCREEN names it as
+    // waiting, or, for a program started without one, it sits in a read of its standard
+    // input. False once it has ended, and a test failure when it did neither within 10 s.
     bool wait_for_key_wait();
+    pid_t pid() const { return pid_; }
     // Types one key into a key wait and waits until the read has taken it.
     void answer_wait(char key);
     // Waits up to 10 s for the end (then kills it): its exit code, or -1.
@@ -76,8 +80,11 @@ public:
     const std::string& out() const { return out_; }
 
 private:
+    bool waits_for_key();
     bool in_read_of_stdin() const;
     long reads_done() const;
+    std::string device_;                  // the program's PC98_SCREEN, if it was given one
+    const ScreenDevice* screen_ = nullptr;  // that device, once mapped
     pid_t pid_ = -1;
     int status_ = -1;
     bool done_ = false;

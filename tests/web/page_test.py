@@ -36,7 +36,9 @@ WEB = os.path.join(ROOT, "build-web")
 SAMPLES = os.path.join(ROOT, "samples")
 SAMPLE_FILES = ["CARD.ZRV", "LANDSCAP.ZRV", "MIXED.P", "TILES.P"]
 TIMEOUT = 20
-SYS_READ = 0  # x86-64 and arm64 differ; found at start by watching a process of our own
+# The device's key_waiter, the process id of a program waiting for a key: after the planes
+# (the 262,240 bytes of a version-1 device) and the key buffer (136 bytes).
+KEY_WAITER_OFFSET = 262240 + 136
 
 
 def run(args, **kwargs):
@@ -63,23 +65,6 @@ def pixel_difference(a, b):
             f"{tuple(a[1][first * 3:first * 3 + 3])} against {tuple(b[1][first * 3:first * 3 + 3])}")
 
 
-def read_syscall_number():
-    """The number of read(2) here: that of a child blocked reading its standard input."""
-    child = subprocess.Popen(["cat"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
-    try:
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            with open(f"/proc/{child.pid}/syscall") as syscall:
-                fields = syscall.read().split()
-            if len(fields) > 1 and fields[1] == "0x0" and fields[0] not in ("running", "-1"):
-                return int(fields[0])
-            time.sleep(0.005)
-        raise RuntimeError("cannot see a process wait in read(2) through /proc")
-    finally:
-        child.stdin.close()
-        child.wait()
-
-
 class ZrvlRun:
     """zrvl -K -I on files in a directory of its own, stepped one key wait at a time."""
 
@@ -103,9 +88,10 @@ class ZrvlRun:
         return -1
 
     def _waiting(self):
-        with open(f"/proc/{self.process.pid}/syscall") as syscall:
-            fields = syscall.read().split()
-        return len(fields) > 1 and fields[0] == str(SYS_READ) and fields[1] == "0x0"
+        with open(self.env["PC98_SCREEN"], "rb") as device:
+            device.seek(KEY_WAITER_OFFSET)
+            raw = device.read(4)
+        return len(raw) == 4 and int.from_bytes(raw, "little") == self.process.pid
 
     def next_wait(self):
         """Waits for the next key wait: True, or False once zrvl has ended."""
@@ -268,8 +254,6 @@ class PageTest(unittest.TestCase):
         for needed in (os.path.join(BIN, "zrvl"), os.path.join(WEB, "index.html")):
             if not os.path.exists(needed):
                 raise RuntimeError(f"{needed} is missing: run scripts/build and scripts/web build first")
-        global SYS_READ
-        SYS_READ = read_syscall_number()
         cls.work = tempfile.mkdtemp(prefix="zrvl-web-test-")
         cls.downloads = os.path.join(cls.work, "downloads")
         os.mkdir(cls.downloads)

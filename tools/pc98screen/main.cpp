@@ -4,6 +4,7 @@
 //   dump FILE / load FILE             planes 0..3 (bytes 0..31,999 each), then the 48 palette bytes
 //   status                            the display state, one "key: value" a line
 //   machine normal|hires              sets the machine kind
+//   key TEXT / key --code N           puts keys in the machine's key buffer
 //   reset                             back to the power-on state
 // FILE "-" is standard output or input.
 #include "common/file_replace.h"
@@ -31,6 +32,7 @@ const char kUsage[] =
     "       pc98screen load FILE\n"
     "       pc98screen status\n"
     "       pc98screen machine normal|hires\n"
+    "       pc98screen key TEXT | --code N\n"
     "       pc98screen reset\n"
     "FILE - is standard output (png, dump) or standard input (load).\n"
     "The device is $PC98_SCREEN, or ~/.pc98screen.\n";
@@ -117,6 +119,11 @@ void print_status(const ScreenDevice& s) {
     std::printf("palette:");
     for (const auto& entry : s.palette) std::printf(" %02x%02x%02x", entry[0], entry[1], entry[2]);
     std::printf("\n");
+    std::printf("function_keys: %s\n", on_off(s.text.function_keys_shown));
+    std::printf("cursor: %s\n", on_off(s.text.cursor_shown));
+    std::printf("cursor_position: %d,%d\n", s.text.cursor_row + 1, s.text.cursor_column + 1);
+    std::printf("keys_waiting: %d\n", key_queue_count(s.keys));
+    std::printf("waiting_for_key: %s\n", is_waiting_for_key(s) ? "yes" : "no");
 }
 
 int command_png(const std::vector<std::string>& args) {
@@ -143,6 +150,28 @@ int command_png(const std::vector<std::string>& args) {
     const ScreenDevice& s = screen_device_read_only_or_exit();
     std::string error;
     if (!write_indexed_png(file, screen_picture(s, aspect, scale), error)) fail(file + ": " + error);
+    return 0;
+}
+
+// Puts the bytes of TEXT, or the one code N, in the key buffer, as typed on the keyboard.
+int command_key(const std::vector<std::string>& args) {
+    std::string codes;
+    if (args.size() == 2 && args[0] == "--code") {
+        char* end = nullptr;
+        const long n = std::strtol(args[1].c_str(), &end, 10);
+        if (args[1].empty() || *end || n < 0 || n > 255) usage_error("--code takes a number from 0 to 255");
+        codes.push_back(static_cast<char>(n));
+    } else if (args.size() == 1 && args[0] != "--code") {
+        codes = args[0];
+    } else {
+        usage_error("key takes TEXT or --code N");
+    }
+    ScreenDevice& s = screen_device_or_exit();
+    size_t queued = 0;
+    while (queued < codes.size() && key_queue_put(s.keys, static_cast<uint8_t>(codes[queued]))) ++queued;
+    if (queued < codes.size())
+        fail("the key buffer is full: " + std::to_string(queued) + " of " + std::to_string(codes.size()) +
+             " keys put in");
     return 0;
 }
 
@@ -178,6 +207,7 @@ int run(const std::vector<std::string>& args) {
         screen_device_or_exit().hires = rest[0] == "hires" ? 1 : 0;
         return 0;
     }
+    if (command == "key") return command_key(rest);
     if (command == "status" || command == "reset") {
         if (!rest.empty()) usage_error(command + " takes no arguments");
         if (command == "status") print_status(screen_device_read_only_or_exit());
