@@ -122,6 +122,7 @@ void run_main(int argc, char** argv) {
         std::exit(0);
     }
     if (settings.show_help || !any_file) {
+        console_attach_screen(screen_device_open_existing());  // the usage run never creates a device
         show_usage();
         std::exit(0);
     }

@@ -3,6 +3,7 @@
 #include "pc98/console.h"
 
 #include "pc98/key_queue.h"
+#include "pc98/text_screen.h"
 
 #include <iconv.h>
 #include <poll.h>
@@ -28,6 +29,10 @@ termios saved_termios;                      // the terminal as it was before the
 volatile sig_atomic_t termios_saved = 0;    // set once saved_termios holds it
 volatile sig_atomic_t cursor_hidden = 0;    // the host cursor is hidden on a terminal
 ScreenDevice* screen = nullptr;             // the machine's screen and key buffer, once attached
+ConsoleParser parser;                       // where the text screen's writer is within a sequence
+
+constexpr char kHideSequences[] = "\x1b[>1h\x1b[>5h";
+constexpr char kShowSequences[] = "\x1b[>1l\x1b[>5l";
 
 // Converts code page 932 bytes to UTF-8; false when they are not valid code page 932.
 bool to_utf8(const char* text, size_t length, std::string& out) {
@@ -127,9 +132,15 @@ int wait_key() {
     return key;
 }
 
+// Puts bytes on the attached device's text screen, as the machine's console would.
+void put_on_text_screen(const char* bytes, size_t length) {
+    if (screen) text_screen_write(screen->text, parser, bytes, length);
+}
+
 }  // namespace
 
 void console_write(const char* text, size_t length) {
+    put_on_text_screen(text, length);
     if (isatty(1)) {
         std::string utf8;
         if (to_utf8(text, length, utf8)) {
@@ -166,20 +177,22 @@ void console_printf(const char* format, ...) {
 }
 
 void console_hide_function_keys() {
+    put_on_text_screen(kHideSequences, sizeof kHideSequences - 1);
     if (isatty(2)) {
         write_sequence("\x1b[?25l");
         cursor_hidden = 1;
     } else {
-        write_sequence("\x1b[>1h\x1b[>5h");
+        write_sequence(kHideSequences);
     }
 }
 
 void console_show_function_keys() {
+    put_on_text_screen(kShowSequences, sizeof kShowSequences - 1);
     if (isatty(2)) {
         write_sequence(cursor_show);
         cursor_hidden = 0;
     } else {
-        write_sequence("\x1b[>1l\x1b[>5l");
+        write_sequence(kShowSequences);
     }
 }
 

@@ -3,8 +3,8 @@
 // Texts are code page 932 bytes. On a pipe or a file they are written as they are;
 // on a terminal they are shown as UTF-8. Keys come from standard input: a terminal is
 // switched to single keys without echo while a picture run lasts; any other input is
-// a script of keys, read in order. Once a screen device is attached, keys come from its
-// key buffer as well.
+// a script of keys, read in order. Once a screen device is attached, every byte written
+// also goes to its text screen, and keys come from its key buffer as well.
 #pragma once
 
 #include "pc98/screen.h"
@@ -25,7 +25,8 @@ void console_hide_function_keys();
 // "\x1b[>1l\x1b[>5l" to standard error: both shown again.
 void console_show_function_keys();
 
-// Attaches the screen device whose key buffer the keyboard reads as well.
+// Attaches the screen device whose text screen shows what the console writes, and whose
+// key buffer the keyboard reads as well.
 void console_attach_screen(ScreenDevice* s);
 
 // From here to the end of the program a terminal on standard input delivers single keys,

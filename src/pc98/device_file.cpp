@@ -291,6 +291,18 @@ DevicePath screen_device_path(char* out, size_t out_size) {
     return n >= 0 && static_cast<size_t>(n) < out_size ? kDevicePathFormed : kDevicePathTooLong;
 }
 
+ScreenDevice* screen_device_open_existing() {
+    char path[PATH_MAX], error[256];
+    if (screen_device_path(path, sizeof path) != kDevicePathFormed) return nullptr;
+    const int fd = open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    ScreenDevice* s = nullptr;
+    if (check_device(fd, error, sizeof error) == DEVICE_OK && allocate_blocks(fd, error, sizeof error))
+        s = map_fd(fd, true);
+    close(fd);
+    return s;
+}
+
 ScreenDevice* screen_device_map(const char* path, char* error, size_t error_size) {
     return map_device(path, true, error, error_size);
 }

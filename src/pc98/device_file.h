@@ -28,3 +28,7 @@ const ScreenDevice* screen_device_map_read_only(const char* path, char* error, s
 // returns nullptr with a one-line message in `message` that names the path and what is wrong.
 ScreenDevice* screen_device_open(char* message, size_t message_size);
 const ScreenDevice* screen_device_open_read_only(char* message, size_t message_size);
+
+// Maps the device named by screen_device_path only if a screen device of this version is
+// already there; otherwise nullptr, quietly, with nothing created or changed.
+ScreenDevice* screen_device_open_existing();

@@ -3,6 +3,7 @@
 //   png FILE [--scale N] [--aspect]   the visible screen as an indexed PNG
 //   dump FILE / load FILE             planes 0..3 (bytes 0..31,999 each), then the 48 palette bytes
 //   status                            the display state, one "key: value" a line
+//   text                              the text screen's 25 rows as UTF-8
 //   machine normal|hires              sets the machine kind
 //   key TEXT / key --code N           puts keys in the machine's key buffer
 //   reset                             back to the power-on state
@@ -11,6 +12,7 @@
 #include "common/png_io.h"
 #include "common/screen_image.h"
 #include "common/screen_open.h"
+#include "common/text_cells.h"
 #include "pc98/screen.h"
 
 #include <cerrno>
@@ -31,6 +33,7 @@ const char kUsage[] =
     "       pc98screen dump FILE\n"
     "       pc98screen load FILE\n"
     "       pc98screen status\n"
+    "       pc98screen text\n"
     "       pc98screen machine normal|hires\n"
     "       pc98screen key TEXT | --code N\n"
     "       pc98screen reset\n"
@@ -126,6 +129,11 @@ void print_status(const ScreenDevice& s) {
     std::printf("waiting_for_key: %s\n", is_waiting_for_key(s) ? "yes" : "no");
 }
 
+// The text screen as shown, one line a row, trailing blanks cut.
+void print_text(const TextScreen& t) {
+    for (int row = 0; row < kTextRows; ++row) std::printf("%s\n", text_row_utf8(t, row).c_str());
+}
+
 int command_png(const std::vector<std::string>& args) {
     std::string file;
     bool aspect = false;
@@ -208,9 +216,10 @@ int run(const std::vector<std::string>& args) {
         return 0;
     }
     if (command == "key") return command_key(rest);
-    if (command == "status" || command == "reset") {
+    if (command == "status" || command == "reset" || command == "text") {
         if (!rest.empty()) usage_error(command + " takes no arguments");
         if (command == "status") print_status(screen_device_read_only_or_exit());
+        else if (command == "text") print_text(screen_device_read_only_or_exit().text);
         else screen_power_on(screen_device_or_exit());
         return 0;
     }
