@@ -81,6 +81,21 @@ TEST(DeviceTakeover, Version1KeepsPlanesPaletteAndStateAndGainsPowerOnText) {
     EXPECT_EQ(entries, 1);
 }
 
+// A tool that only reads the device takes it over as well: reading the old file is enough.
+TEST(DeviceTakeover, AReadOnlyOpenTakesItOverToo) {
+    TempDir dir;
+    const std::string path = dir.file("screen");
+    const std::string v1 = version1_device();
+    write_file(path, v1);
+    char error[256] = "";
+    const ScreenDevice* s = screen_device_map_read_only(path.c_str(), error, sizeof error);
+    ASSERT_NE(s, nullptr) << error;
+    EXPECT_EQ(s->version, kScreenVersion);
+    EXPECT_EQ(s->planes[3][65535], static_cast<uint8_t>(65535 * 7 + 3 * 31));
+    munmap(const_cast<ScreenDevice*>(s), sizeof(ScreenDevice));
+    EXPECT_EQ(read_file(path), taken_over(v1));
+}
+
 TEST(DeviceTakeover, ThroughASymbolicLinkTheLinkStays) {
     TempDir dir;
     const std::string target = dir.file("real-screen"), link = dir.file("screen");
