@@ -1,4 +1,4 @@
-// Indexed PNG output: 4-bit palette images through libpng, replaced atomically.
+// PNG output through libpng, replaced atomically: palette images of 4 or 8 bits, and RGB.
 #include "common/png_io.h"
 #include "common/file_replace.h"
 #include "common/png_failure.h"
@@ -45,10 +45,11 @@ std::vector<png_text> text_chunks(const IndexedImage& image) {
     return chunks;
 }
 
-// Encodes the packed rows (two pixels a byte, the left one high) and the image's chunks
-// into `out`. Only plain data lives in this frame, as longjmp leaves it.
-bool encode_png(std::vector<uint8_t>& out, const IndexedImage& image, const png_color* colors, int color_count,
-                std::vector<png_text>& texts, png_bytepp rows, PngFailure& failure) {
+// Encodes the rows and the image's chunks into `out`: packed palette indices of `depth`
+// bits (the leftmost pixel highest), or RGB rows when there are no colours. Only plain
+// data lives in this frame, as longjmp leaves it.
+bool encode_png(std::vector<uint8_t>& out, const IndexedImage& image, int depth, const png_color* colors,
+                int color_count, std::vector<png_text>& texts, png_bytepp rows, PngFailure& failure) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
     if (!png) {
         std::snprintf(failure.message, sizeof failure.message, "out of memory");
@@ -60,9 +61,9 @@ bool encode_png(std::vector<uint8_t>& out, const IndexedImage& image, const png_
         return false;
     }
     png_set_write_fn(png, &out, append_bytes, flush_nothing);
-    png_set_IHDR(png, info, image.width, image.height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, colors, color_count);
+    png_set_IHDR(png, info, image.width, image.height, depth, color_count ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (color_count) png_set_PLTE(png, info, colors, color_count);
     if (image.has_offset)
         png_set_oFFs(png, info, static_cast<png_int_32>(image.offset_x), static_cast<png_int_32>(image.offset_y),
                      PNG_OFFSET_PIXEL);
@@ -73,6 +74,26 @@ bool encode_png(std::vector<uint8_t>& out, const IndexedImage& image, const png_
     png_write_image(png, rows);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// Writes encoded PNG bytes to the file, replaced only by a whole one, or to standard output for "-".
+bool write_png_bytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+    if (path != "-") return replace_file(path, bytes.data(), bytes.size(), error);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// False with the reason when an oFFs chunk cannot hold the image's offset.
+bool offset_fits(const IndexedImage& image, std::string& error) {
+    if (image.has_offset && (image.offset_x < INT32_MIN || image.offset_x > INT32_MAX ||
+                             image.offset_y < INT32_MIN || image.offset_y > INT32_MAX)) {
+        error = "offset beyond the 32-bit range of oFFs";
+        return false;
+    }
     return true;
 }
 
@@ -93,13 +114,14 @@ bool write_indexed_png(const std::string& path, const IndexedImage& image, std::
         error = "bad image size";
         return false;
     }
-    if (image.colors.empty() || image.colors.size() > 16) {
-        error = "an indexed PNG needs 1 to 16 colours";
+    if (image.colors.empty() || image.colors.size() > 256) {
+        error = "an indexed PNG needs 1 to 256 colours";
         return false;
     }
     std::vector<png_color> colors;
     for (const auto& c : image.colors) colors.push_back({c[0], c[1], c[2]});
-    const size_t row_bytes = (static_cast<size_t>(image.width) + 1) / 2;
+    const int depth = colors.size() > 16 ? 8 : 4;
+    const size_t row_bytes = depth == 8 ? static_cast<size_t>(image.width) : (static_cast<size_t>(image.width) + 1) / 2;
     std::vector<png_byte> packed(row_bytes * image.height, 0);
     for (size_t i = 0; i < pixel_count; ++i) {
         const uint8_t index = image.pixels[i];
@@ -108,27 +130,40 @@ bool write_indexed_png(const std::string& path, const IndexedImage& image, std::
             return false;
         }
         const size_t x = i % image.width, y = i / image.width;
-        packed[y * row_bytes + x / 2] |= (x % 2) ? index : static_cast<png_byte>(index << 4);
+        if (depth == 8) packed[y * row_bytes + x] = index;
+        else packed[y * row_bytes + x / 2] |= (x % 2) ? index : static_cast<png_byte>(index << 4);
     }
     std::vector<png_bytep> rows(image.height);
     for (int y = 0; y < image.height; ++y) rows[y] = packed.data() + y * row_bytes;
 
-    if (image.has_offset && (image.offset_x < INT32_MIN || image.offset_x > INT32_MAX ||
-                             image.offset_y < INT32_MIN || image.offset_y > INT32_MAX)) {
-        error = "offset beyond the 32-bit range of oFFs";
-        return false;
-    }
+    if (!offset_fits(image, error)) return false;
     std::vector<png_text> texts = text_chunks(image);
     PngFailure failure{};
     std::vector<uint8_t> bytes;
-    if (!encode_png(bytes, image, colors.data(), static_cast<int>(colors.size()), texts, rows.data(), failure)) {
+    if (!encode_png(bytes, image, depth, colors.data(), static_cast<int>(colors.size()), texts, rows.data(),
+                    failure)) {
         error = failure.message;
         return false;
     }
-    if (path != "-") return replace_file(path, bytes.data(), bytes.size(), error);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
-        error = std::strerror(errno);
+    return write_png_bytes(path, bytes, error);
+}
+
+bool write_rgb_png(const std::string& path, const IndexedImage& form, const std::vector<uint8_t>& rgb,
+                   std::string& error) {
+    if (form.width <= 0 || form.height <= 0 || rgb.size() != static_cast<size_t>(form.width) * form.height * 3) {
+        error = "bad image size";
         return false;
     }
-    return true;
+    if (!offset_fits(form, error)) return false;
+    std::vector<png_bytep> rows(form.height);
+    for (int y = 0; y < form.height; ++y)
+        rows[y] = const_cast<png_bytep>(rgb.data()) + static_cast<size_t>(y) * form.width * 3;
+    std::vector<png_text> texts = text_chunks(form);
+    PngFailure failure{};
+    std::vector<uint8_t> bytes;
+    if (!encode_png(bytes, form, 8, nullptr, 0, texts, rows.data(), failure)) {
+        error = failure.message;
+        return false;
+    }
+    return write_png_bytes(path, bytes, error);
 }

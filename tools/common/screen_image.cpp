@@ -9,10 +9,7 @@ int screen_pixel(const ScreenDevice& s, int x, int y) {
     return index;
 }
 
-namespace {
-
-// The 8-bit colours of a palette. The hardware's converter takes the low four bits of
-// each register, so v shows as (v & 15) * 17.
+// The hardware's converter takes the low four bits of each register, so v shows as (v & 15) * 17.
 std::vector<std::array<uint8_t, 3>> shown_colors(const Palette& palette) {
     std::vector<std::array<uint8_t, 3>> colors;
     for (int n = 0; n < kPaletteEntries; ++n) {
@@ -22,8 +19,6 @@ std::vector<std::array<uint8_t, 3>> shown_colors(const Palette& palette) {
     }
     return colors;
 }
-
-}  // namespace
 
 IndexedImage screen_area_image(const ScreenDevice& s, int x1, int y1, int x2, int y2, const Palette& palette) {
     IndexedImage image;

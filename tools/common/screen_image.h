@@ -23,5 +23,8 @@ bool placement_in_visible_planes(int64_t x0, int64_t y0, int64_t columns, int64_
 // palette as screen_area_image shows it.
 IndexedImage placement_image(const ScreenDevice& s, int x0, int y0, int columns, int lines, const Palette& palette);
 
+// The 8-bit colours of a palette's 16 entries, each value v as (v & 15) * 17.
+std::vector<std::array<uint8_t, 3>> shown_colors(const Palette& palette);
+
 // The palette registers of the screen as a Palette.
 Palette screen_palette(const ScreenDevice& s);

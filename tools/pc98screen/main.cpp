@@ -1,6 +1,6 @@
 // pc98screen: inspects and sets the virtual PC-9801 screen device.
 //
-//   png FILE [--scale N] [--aspect]   the visible screen as an indexed PNG
+//   png FILE [--scale N] [--aspect] [--text]   the visible screen as an indexed PNG
 //   dump FILE / load FILE             planes 0..3 (bytes 0..31,999 each), then the 48 palette bytes
 //   status                            the display state, one "key: value" a line
 //   text                              the text screen's 25 rows as UTF-8
@@ -10,7 +10,7 @@
 // FILE "-" is standard output or input.
 #include "common/file_replace.h"
 #include "common/png_io.h"
-#include "common/screen_image.h"
+#include "common/screen_picture.h"
 #include "common/screen_open.h"
 #include "common/text_cells.h"
 #include "pc98/screen.h"
@@ -29,7 +29,7 @@ constexpr int kMaxScale = 8;
 constexpr size_t kDumpBytes = kPlaneCount * kPlaneVisibleBytes + sizeof(ScreenDevice::palette);
 
 const char kUsage[] =
-    "usage: pc98screen png FILE [--scale N] [--aspect]\n"
+    "usage: pc98screen png FILE [--scale N] [--aspect] [--text]\n"
     "       pc98screen dump FILE\n"
     "       pc98screen load FILE\n"
     "       pc98screen status\n"
@@ -50,9 +50,11 @@ const char kUsage[] =
     std::exit(1);
 }
 
-// The visible screen in the palette registers; --aspect repeats lines to 480, --scale enlarges.
-IndexedImage screen_picture(const ScreenDevice& s, bool aspect, int scale) {
-    IndexedImage screen = screen_area_image(s, 0, 0, kScreenWidth - 1, kScreenHeight - 1, screen_palette(s));
+// The visible screen in the palette registers, with the text layer in `font` when it is
+// given; --aspect repeats lines to 480, --scale enlarges.
+IndexedImage scaled_picture(const ScreenDevice& s, const GlyphFont* font, bool aspect, int scale) {
+    IndexedImage screen = screen_picture(s, {.black_while_graphics_off = false, .text = font, .blink = {}});
+    drop_unused_colours(screen);
     const int height = aspect ? kMonitorHeight : kScreenHeight;
     IndexedImage out;
     out.width = kScreenWidth * scale;
@@ -136,11 +138,13 @@ void print_text(const TextScreen& t) {
 
 int command_png(const std::vector<std::string>& args) {
     std::string file;
-    bool aspect = false;
+    bool aspect = false, text = false;
     int scale = 1;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--aspect") {
             aspect = true;
+        } else if (args[i] == "--text") {
+            text = true;
         } else if (args[i] == "--scale") {
             if (++i == args.size()) usage_error("--scale needs a number");
             char* end = nullptr;
@@ -155,9 +159,12 @@ int command_png(const std::vector<std::string>& args) {
         }
     }
     if (file.empty()) usage_error("png needs a FILE");
-    const ScreenDevice& s = screen_device_read_only_or_exit();
+    GlyphFont font;
     std::string error;
-    if (!write_indexed_png(file, screen_picture(s, aspect, scale), error)) fail(file + ": " + error);
+    if (text && !font.load(error)) fail(error);
+    const ScreenDevice& s = screen_device_read_only_or_exit();
+    if (!write_indexed_png(file, scaled_picture(s, text ? &font : nullptr, aspect, scale), error))
+        fail(file + ": " + error);
     return 0;
 }
 
