@@ -51,6 +51,7 @@ TEST(Pc98ViewOnce, PlanesInThePaletteRegisters) {
     DeviceDir dev;
     ScreenDevice& s = dev.screen();
     s.graphics_on = 1;
+    text_screen_off(s);  // the graphics alone
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 640; ++x) set_pixel(s, x, y, index_at(x, y));
     for (int p = 0; p < 4; ++p) s.planes[p][32000] = 0xFF;  // off-screen memory is never shown
@@ -73,6 +74,7 @@ TEST(Pc98ViewOnce, PlanesInThePaletteRegisters) {
 TEST(Pc98ViewOnce, GraphicsOffShowsBlack) {
     DeviceDir dev;
     ScreenDevice& s = dev.screen();
+    text_screen_off(s);  // the graphics alone
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 640; ++x) set_pixel(s, x, y, index_at(x, y));
     for (int n = 0; n < 16; ++n) palette_set_entry(s, n, 15, 15, 15);

@@ -1,5 +1,7 @@
-// Snapshots of the viewer: the frame as the next free pc98view-NNN.png.
+// Snapshots of the viewer: what the window shows as the next free pc98view-NNN.png.
 #include "snapshot.h"
+
+#include "common/png_io.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,7 +25,13 @@ bool claim_name(const std::string& name, bool& taken) {
 
 }  // namespace
 
-bool save_snapshot(const IndexedImage& frame, std::string& name, std::string& error) {
+bool save_snapshot(int width, int height, const std::vector<uint8_t>& rgb, bool square_pixels, std::string& name,
+                   std::string& error) {
+    IndexedImage form;
+    form.width = width;
+    form.height = height;
+    if (square_pixels) set_square_pixels(form);
+    else set_monitor_pixels(form);
     for (int n = 1; n <= kMaxSnapshots; ++n) {
         char candidate[32];
         std::snprintf(candidate, sizeof candidate, "pc98view-%03d.png", n);
@@ -34,7 +42,7 @@ bool save_snapshot(const IndexedImage& frame, std::string& name, std::string& er
             return false;
         }
         name = candidate;
-        if (write_indexed_png(name, frame, error)) return true;
+        if (write_rgb_png(name, form, rgb, error)) return true;
         error = name + ": " + error;
         unlink(name.c_str());
         return false;

@@ -1,0 +1,26 @@
+// Keys typed in the window: the machine's key codes, and the viewer's own commands on Alt.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+enum ViewerCommand {
+    VC_NONE,
+    VC_ASPECT,       // Alt+A: 4:3 or the pixels as they are
+    VC_SCALE,        // Alt+1..Alt+4
+    VC_SNAPSHOT,     // Alt+S
+    VC_FULLSCREEN,   // Alt+Enter or F11
+    VC_QUIT,         // Alt+Q
+};
+
+// The viewer command a key press asks for; `scale` is set for VC_SCALE.
+ViewerCommand viewer_command(const SDL_Keysym& key, int& scale);
+
+// The machine's codes of a key press that types no text: Enter 13, Backspace 8, Tab 9,
+// Escape 27, Ctrl+letter 1..26. Empty for other keys and for Alt combinations.
+std::string control_key_codes(const SDL_Keysym& key);
+
+// The machine's codes of typed text (UTF-8 from the window system) in code page 932;
+// nothing while Ctrl or Alt is held, as those keys are taken as commands or controls.
+std::string text_key_codes(const char* utf8, uint16_t modifiers);

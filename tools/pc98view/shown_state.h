@@ -1,0 +1,26 @@
+// What the window shows, taken from the device only where it changed: an unchanged device
+// costs one compare a frame, and nothing is converted or drawn.
+#pragma once
+
+#include "common/screen_picture.h"
+#include "pc98/screen.h"
+
+#include <cstdint>
+
+// The blink phases at a frame count: the cursor changes every 32 frames, blinking
+// characters every 32 as well (about 1.8 times a second at 56.42 Hz).
+TextBlink blink_phase(uint64_t frame);
+
+// Bands of the screen, one a text row of 16 lines: bit r stands for row r.
+using Bands = uint32_t;
+inline constexpr Bands kAllBands = (1u << kTextRows) - 1;
+
+struct ShownState {
+    ScreenDevice screen;      // a still copy of the device, for drawing a consistent frame
+    TextBlink blink;          // the phases drawn; a phase that shows nothing stays lit
+    bool valid = false;       // false until the first frame is taken
+};
+
+// Takes the device into `shown` where what the window shows differs from it (planes,
+// palette, display switches, text screen, blink phases); the bands that differ.
+Bands take_changes(const ScreenDevice& s, TextBlink phase, ShownState& shown);
