@@ -98,3 +98,20 @@ PngChunks read_png_chunks(const std::string& path) {
     std::fclose(in);
     return chunks;
 }
+
+bool read_png_rgb(const std::string& path, RgbPicture& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.rgb.resize(static_cast<size_t>(out.width) * out.height);
+    for (size_t i = 0; i < out.rgb.size(); ++i) out.rgb[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
+    return true;
+}

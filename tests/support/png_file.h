@@ -32,3 +32,14 @@ struct PngChunks {
     std::map<std::string, std::string> texts;      // tEXt, zTXt and iTXt by keyword
 };
 PngChunks read_png_chunks(const std::string& path);
+
+// A picture as 8-bit red, green, blue pixels.
+struct RgbPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::array<uint8_t, 3>> rgb;  // row by row
+    const std::array<uint8_t, 3>& at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+};
+
+// Any PNG file's pixels as RGB (libpng's simplified reader); false when it cannot be read.
+bool read_png_rgb(const std::string& path, RgbPicture& out);

@@ -22,5 +22,6 @@ ViewerCommand viewer_command(const SDL_Keysym& key, int& scale);
 std::string control_key_codes(const SDL_Keysym& key);
 
 // The machine's codes of typed text (UTF-8 from the window system) in code page 932;
-// nothing while Ctrl or Alt is held, as those keys are taken as commands or controls.
+// nothing when the key press that typed it held Ctrl or Alt, as those keys are taken as
+// commands or controls.
 std::string text_key_codes(const char* utf8, uint16_t modifiers);

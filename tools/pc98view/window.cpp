@@ -233,6 +233,7 @@ int show(Monitor& m, const ScreenDevice& s, KeyQueue* keys, const std::string& d
     std::string title;
     uint64_t frames = 0;
     uint64_t due = SDL_GetPerformanceCounter();
+    uint16_t text_modifiers = 0;  // the modifiers held at the last key press
     for (;;) {
         bool snapshot_asked = false;
         SDL_Event e;
@@ -244,8 +245,9 @@ int show(Monitor& m, const ScreenDevice& s, KeyQueue* keys, const std::string& d
                 else if (e.window.event == SDL_WINDOWEVENT_EXPOSED && m.laid_out)
                     SDL_UpdateWindowSurface(m.window);
             } else if (e.type == SDL_TEXTINPUT) {
-                type_keys(keys, text_key_codes(e.text.text, static_cast<uint16_t>(SDL_GetModState())));
+                type_keys(keys, text_key_codes(e.text.text, text_modifiers));
             } else if (e.type == SDL_KEYDOWN) {
+                text_modifiers = e.key.keysym.mod;  // the text of this key press follows it
                 int scale = 1;
                 const ViewerCommand command = viewer_command(e.key.keysym, scale);
                 if (command == VC_NONE) {
