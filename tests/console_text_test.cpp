@@ -1,6 +1,7 @@
 // What the loader writes to its console reaches the device's text screen, end to end:
 // `zrvl` runs, `pc98screen text` reads the screen back.
 #include "base/texts.h"
+#include "base/version.h"
 #include "pc98/device_file.h"
 #include "support/cp932.h"
 #include "support/picture_bytes.h"
@@ -89,7 +90,7 @@ TEST(ConsoleText, UsageRunShowsTheBannerTitleInItsColourOnAnExistingDevice) {
     ASSERT_NE(s, nullptr) << error;
     const ProcessResult r = run.zrvl({});
     ASSERT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, std::string(text_banner_title) + text_banner_version + text_usage);
+    EXPECT_EQ(r.out, std::string(text_banner_title) + "Graphics Loader Version " ZRVL_VERSION "  Linux host edition\n" + text_usage);
     EXPECT_EQ(r.err, "");
     const std::vector<std::string> rows = run.rows();
     ASSERT_EQ(rows.size(), 25u);

@@ -258,7 +258,8 @@ TEST(Magdsave, MalformedArgumentsGiveTheUsageAndWriteNothing) {
         SCOPED_TRACE(testing::PrintToString(args));
         ProcessResult r = s.run("magdsave", args);
         EXPECT_EQ(r.exit_code, 2);
-        EXPECT_EQ(r.err.rfind("usage: magdsave -sX1,Y1,X2,Y2 NAME.MAG\n", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind("magdsave: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("\nusage: magdsave -sX1,Y1,X2,Y2 NAME.MAG\n"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
     EXPECT_TRUE(s.files().empty());

@@ -101,7 +101,8 @@ TEST(Pngdsave, AnAreaOffTheScreenOrBadArgumentsWriteNothing) {
     SaverScreen s;
     ProcessResult r = s.run("pngdsave", {"-s0,0,639", "PIC.MAG"});
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.err.rfind("usage: pngdsave -sX1,Y1,X2,Y2 NAME.MAG\n", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("pngdsave: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\nusage: pngdsave -sX1,Y1,X2,Y2 NAME.MAG\n"), std::string::npos) << r.err;
     EXPECT_TRUE(s.files().empty());
     s.save();
     r = s.run("pngdsave", {"-s-112,0,-113,-1", "PIC.MAG"});

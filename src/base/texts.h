@@ -4,8 +4,8 @@
 
 // PC-9801“\x1b[20m青嵐Ⅱ～Kestrelmoor～\x1b[m\x1b[m”\n
 inline constexpr char text_banner_title[] = "PC-9801\x81g\x1b[20m\x90\xc2\x97\x92\x87U\x81`Kestrelmoor\x81`\x1b[m\x1b[m\x81h\n";
-// Graphics Loader Version 1.01  Linux host edition\n
-inline constexpr char text_banner_version[] = "Graphics Loader Version 1.01  Linux host edition\n";
+// Graphics Loader Version %s  Linux host edition\n  (%s: ZRVL_VERSION, "1.01")
+inline constexpr char text_banner_version_fmt[] = "Graphics Loader Version %s  Linux host edition\n";
 // The usage text, 15 lines.
 inline constexpr char text_usage[] =
     "\n"  // \n

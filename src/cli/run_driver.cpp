@@ -3,6 +3,7 @@
 #include "cli/run_driver.h"
 
 #include "base/texts.h"
+#include "base/version.h"
 #include "cli/options.h"
 #include "cli/run_end.h"
 #include "load/picture_loop.h"
@@ -100,7 +101,7 @@ void set_rgb_path(LoadState& state, const std::string& upper_name) {
 
 void show_usage() {
     console_print(text_banner_title);
-    console_print(text_banner_version);
+    console_printf(text_banner_version_fmt, ZRVL_VERSION);
     console_print(text_usage);
 }
 

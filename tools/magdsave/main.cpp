@@ -10,15 +10,14 @@
 #include <string>
 #include <vector>
 
+constexpr ToolUsage kTool = {"magdsave",
+    "usage: magdsave -sX1,Y1,X2,Y2 NAME.MAG\n"
+    "Saves the screen area from (X1,Y1) to (X2,Y2), inclusive, as the 16-colour MAG file\n"
+    "NAME.MAG, in the palette of NAME.RGB (or of the palette registers without one).\n"
+    "zrvl -M runs it after each picture file. --help, -h: this text; --version: the version.\n"};
+
 int main(int argc, char** argv) {
-    SaverCommand command;
-    if (!parse_saver_command(argc, argv, command)) {
-        std::fputs("usage: magdsave -sX1,Y1,X2,Y2 NAME.MAG\n"
-                   "  saves the screen area from (X1,Y1) to (X2,Y2), inclusive, as a MAG file\n"
-                   "  in the palette of NAME.RGB (or of the palette registers without one)\n",
-                   stderr);
-        return 2;
-    }
+    SaverCommand command = saver_command_or_exit(argc, argv, kTool);
     const std::string area = argv[1];
     if (!clip_to_screen(command)) {
         std::fprintf(stderr, "magdsave: the area %s lies off the screen; %s not written\n", area.c_str() + 2,

@@ -25,19 +25,22 @@ bool parse_area(const char* text, const char* end, int (&numbers)[4]) {
 
 }  // namespace
 
-bool parse_saver_command(int argc, char** argv, SaverCommand& command) {
-    if (argc != 3) return false;
-    const std::string option = argv[1];
-    if (option.size() < 3 || option.compare(0, 2, "-s") != 0) return false;
+SaverCommand saver_command_or_exit(int argc, char** argv, const ToolUsage& tool) {
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (first == "--help" || first == "-h")) show_help(tool);
+    if (argc == 2 && first == "--version") show_version(tool);
+    if (argc != 3) usage_error(tool, "takes two arguments, -sX1,Y1,X2,Y2 and NAME.MAG");
     int numbers[4];
-    if (!parse_area(option.data() + 2, option.data() + option.size(), numbers)) return false;
+    if (first.compare(0, 2, "-s") != 0 || !parse_area(first.data() + 2, first.data() + first.size(), numbers))
+        usage_error(tool, "the area must be -sX1,Y1,X2,Y2, four whole numbers, not " + first);
+    SaverCommand command;
     command.x1 = numbers[0];
     command.y1 = numbers[1];
     command.x2 = numbers[2];
     command.y2 = numbers[3];
     command.name = argv[2];
-    // A name needs a file part.
-    return !command.name.empty() && command.name.back() != '/';
+    if (command.name.empty() || command.name.back() == '/') usage_error(tool, "NAME.MAG needs a file name");
+    return command;
 }
 
 bool clip_to_screen(SaverCommand& command) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/palette.h"
+#include "common/command_line.h"
 #include "pc98/screen.h"
 
 #include <string>
@@ -12,8 +13,9 @@ struct SaverCommand {
     std::string name;                    // the output file as given
 };
 
-// Takes exactly the two arguments "-sX1,Y1,X2,Y2" and a file name; false otherwise.
-bool parse_saver_command(int argc, char** argv, SaverCommand& command);
+// Takes exactly the two arguments "-sX1,Y1,X2,Y2" and a file name, the loader's call, or
+// --help, -h or --version alone; anything else is a usage error.
+SaverCommand saver_command_or_exit(int argc, char** argv, const ToolUsage& tool);
 
 // Clips the area to the 640 x 400 screen; false when nothing is left of it.
 bool clip_to_screen(SaverCommand& command);

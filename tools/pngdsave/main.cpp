@@ -9,15 +9,14 @@
 #include <cstdio>
 #include <string>
 
+constexpr ToolUsage kTool = {"pngdsave",
+    "usage: pngdsave -sX1,Y1,X2,Y2 NAME.MAG\n"
+    "Saves the screen area from (X1,Y1) to (X2,Y2), inclusive, as the indexed PNG file\n"
+    "NAME.PNG, in the palette of NAME.RGB (or of the palette registers without one).\n"
+    "zrvl -Epngdsave runs it after each picture file. --help, -h: this text; --version: the version.\n"};
+
 int main(int argc, char** argv) {
-    SaverCommand command;
-    if (!parse_saver_command(argc, argv, command)) {
-        std::fputs("usage: pngdsave -sX1,Y1,X2,Y2 NAME.MAG\n"
-                   "  saves the screen area from (X1,Y1) to (X2,Y2), inclusive, as NAME.PNG\n"
-                   "  in the palette of NAME.RGB (or of the palette registers without one)\n",
-                   stderr);
-        return 2;
-    }
+    SaverCommand command = saver_command_or_exit(argc, argv, kTool);
     const std::string png_name = replace_extension(command.name, ".PNG");
     const std::string area = argv[1];
     if (!clip_to_screen(command)) {

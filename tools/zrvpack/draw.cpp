@@ -1,4 +1,5 @@
 // zrvpack-draw: the procedural 16-colour sample pictures, written as indexed PNGs.
+#include "common/command_line.h"
 #include "common/dither.h"
 #include "common/png_io.h"
 
@@ -11,6 +12,16 @@
 #include <vector>
 
 namespace {
+
+constexpr ToolUsage kTool = {"zrvpack-draw",
+                             "usage: zrvpack-draw landscape|card|badge|tile0..tile4 OUT.png\n"
+                             "Draws one of the sample pictures as a 16-colour indexed PNG:\n"
+                             "  landscape   a dithered landscape at dusk, 640 x 400\n"
+                             "  card        a palette test card, 640 x 400\n"
+                             "  badge       a 128 x 64 badge of concentric diamonds\n"
+                             "  tile0..4    112 x 128 map tiles: bricks, grass, water, floor, planks\n"
+                             "  -h, --help  this text\n"
+                             "  --version   the version\n"};
 
 // A 4-bit colour shown as 8 bits.
 std::array<uint8_t, 3> rgb4(int r, int g, int b) {
@@ -176,24 +187,22 @@ IndexedImage draw_badge() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: zrvpack-draw landscape|card|badge|tile0..tile4 OUT.png\n", stderr);
-        return 2;
-    }
-    const std::string name = argv[1];
+    std::vector<std::string> operands;
+    OptionWalk walk(argc, argv, kTool, "");
+    while (walk.next()) operands.push_back(walk.value());
+    if (operands.size() != 2) walk.usage_error("takes a picture name and an output file");
+    const std::string& name = operands[0];
+    const std::string& output = operands[1];
     IndexedImage image;
     if (name == "landscape") image = draw_landscape();
     else if (name == "card") image = draw_card();
     else if (name == "badge") image = draw_badge();
     else if (name.size() == 5 && name.rfind("tile", 0) == 0 && name[4] >= '0' && name[4] <= '4') image = draw_tile(name[4] - '0');
-    else {
-        std::fprintf(stderr, "zrvpack-draw: no picture named %s\n", name.c_str());
-        return 2;
-    }
+    else walk.usage_error("no picture named " + name);
     set_monitor_pixels(image);  // drawn for the 640 x 400 screen
     std::string error;
-    if (!write_indexed_png(argv[2], image, error)) {
-        std::fprintf(stderr, "zrvpack-draw: %s: %s\n", argv[2], error.c_str());
+    if (!write_indexed_png(output, image, error)) {
+        std::fprintf(stderr, "zrvpack-draw: %s: %s\n", output.c_str(), error.c_str());
         return 1;
     }
     return 0;

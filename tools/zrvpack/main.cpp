@@ -1,4 +1,5 @@
 // zrvpack: packs 16-colour PNG pictures into a .ZRV or .P picture file.
+#include "common/command_line.h"
 #include "common/file_replace.h"
 #include "common/png_io.h"
 #include "zrvpack/manifest_input.h"
@@ -35,8 +36,12 @@ constexpr const char* kUsage =
     "                    with its kinds, placements and palettes\n"
     "  -o OUT            the output file, ending in .ZRV or .P\n"
     "  -v                print each picture's kind, size and encode time\n"
+    "  -h, --help        this text\n"
+    "  --version         the version\n"
     "--kind=K, --at=X,Y and --manifest=FILE are the same as the two-word forms.\n"
     "Every output is read back with the loader's own code before it is written.\n";
+
+constexpr ToolUsage kTool = {"zrvpack", kUsage};
 
 // One integer of "X,Y", in 64 bits; false when it is not one.
 bool parse_coordinate(const char*& text, const char* end, int64_t& value) {
@@ -65,10 +70,10 @@ bool picture_file_name(const std::string& path) {
     return ext == "ZRV" || ext == "P";
 }
 
-// Exits with the message and code.
-int fail(const std::string& message, int code = 1) {
+// Says why the work failed; exit code 1.
+int fail(const std::string& message) {
     std::fprintf(stderr, "zrvpack: %s\n", message.c_str());
-    return code;
+    return 1;
 }
 
 }  // namespace
@@ -80,60 +85,43 @@ int main(int argc, char** argv) {
     bool at_given = false, verbose = false;
     int64_t at_x = 0, at_y = 0;
 
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::string v;
-        bool joined = false;  // --option=value
-        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-            v = arg.substr(arg.find('=') + 1);
-            arg = arg.substr(0, arg.find('='));
-            joined = true;
-        }
-        auto value = [&](std::string& into) {
-            if (joined) return into = v, true;
-            if (i + 1 >= argc) return false;
-            into = argv[++i];
-            return true;
-        };
-        if (joined && arg != "--kind" && arg != "--at" && arg != "--manifest") {
-            return fail("unknown option " + std::string(argv[i]) + "\n" + kUsage, 2);
-        } else if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (arg == "--kind") {
-            if (!value(v) || !parse_kind(v, kind)) return fail("--kind takes zrv, zrv-nopal, beta or raw", 2);
-        } else if (arg == "--at") {
-            if (!value(v)) return fail("--at takes X,Y or png", 2);
+    OptionWalk walk(argc, argv, kTool, "o:v",
+                    {{"kind", required_argument, nullptr, 'k'},
+                     {"at", required_argument, nullptr, 'a'},
+                     {"manifest", required_argument, nullptr, 'm'}});
+    while (const int option = walk.next()) {
+        const std::string& v = walk.value();
+        if (option == 'k') {
+            if (!parse_kind(v, kind)) walk.usage_error("--kind takes zrv, zrv-nopal, beta or raw, not " + v);
+        } else if (option == 'a') {
             at_given = v != "png";
-            if (at_given && !parse_at(v, at_x, at_y)) return fail("--at takes X,Y (pixels, lines) or png, not " + v, 2);
-            if (at_given && at_x % 8 != 0) return fail("--at X must be a multiple of 8 pixels, not " + v, 2);
-        } else if (arg == "--manifest") {
-            if (!value(manifest) || manifest.empty()) return fail("--manifest takes a manifest file", 2);
-        } else if (arg == "-o") {
-            if (!value(output)) return fail("-o takes the output file", 2);
-        } else if (arg == "-v") {
+            if (at_given && !parse_at(v, at_x, at_y)) walk.usage_error("--at takes X,Y (pixels, lines) or png, not " + v);
+            if (at_given && at_x % 8 != 0) walk.usage_error("--at X must be a multiple of 8 pixels, not " + v);
+        } else if (option == 'm') {
+            if (v.empty()) walk.usage_error("--manifest takes a manifest file");
+            manifest = v;
+        } else if (option == 'o') {
+            output = v;
+        } else if (option == 'v') {
             verbose = true;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return fail("unknown option " + arg + "\n" + kUsage, 2);
         } else {
             PackPicture p;
-            p.name = arg;
+            p.name = v;
             p.kind = kind;
             std::string error;
-            if (!read_png_16(arg, p.image, error)) return fail(arg + ": " + error);
+            if (!read_png_16(v, p.image, error)) return fail(v + ": " + error);
             const int64_t x = at_given ? at_x : p.image.offset_x, y = at_given ? at_y : p.image.offset_y;
             if (p.kind != PackKind::raw && x % 8 != 0)
-                return fail(arg + ": placement " + std::to_string(x) + "," + std::to_string(y) +
+                return fail(v + ": placement " + std::to_string(x) + "," + std::to_string(y) +
                             ": x must be a multiple of 8 pixels");
             p.x0 = x / 8, p.y0 = y;
             pictures.push_back(std::move(p));
         }
     }
-    if (!manifest.empty() && !pictures.empty())
-        return fail(std::string("--manifest takes no PNG inputs of its own\n") + kUsage, 2);
-    if ((pictures.empty() && manifest.empty()) || output.empty())
-        return fail(std::string("need input pictures or --manifest, and -o OUT\n") + kUsage, 2);
-    if (!picture_file_name(output)) return fail("the output " + output + " must end in .ZRV or .P", 2);
+    if (!manifest.empty() && !pictures.empty()) walk.usage_error("--manifest takes no PNG inputs of its own");
+    if (pictures.empty() && manifest.empty()) walk.usage_error("no input pictures and no --manifest");
+    if (output.empty()) walk.usage_error("no output file: -o OUT.ZRV or -o OUT.P");
+    if (!picture_file_name(output)) walk.usage_error("the output " + output + " must end in .ZRV or .P");
     if (!manifest.empty()) {
         std::vector<std::string> notes;
         std::string error;

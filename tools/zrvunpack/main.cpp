@@ -1,5 +1,6 @@
 // zrvunpack: every picture of .ZRV / .P picture files as an indexed PNG of its own area,
 // with a JSON manifest from which zrvpack --manifest packs the file again.
+#include "common/command_line.h"
 #include "common/file_replace.h"
 #include "common/png_io.h"
 #include "palette/presets.h"
@@ -29,9 +30,13 @@ constexpr const char* kUsage =
     "DIR/NAME.json, from which zrvpack --manifest DIR/NAME.json packs the file again.\n"
     "Each PNG is the picture's own area drawn alone on a cleared screen, in the palette\n"
     "the loader shows it in, with its placement (oFFs) and the monitor's pixel shape (pHYs).\n"
-    "  -o DIR   where the files go (default: the current directory; made when missing)\n"
-    "  -q       no progress line per file\n"
-    "  -P N     built-in palette N (0..6) for pictures without one, as zrvl -PN (default 2)\n";
+    "  -o DIR       where the files go (default: the current directory; made when missing)\n"
+    "  -q           no progress line per file\n"
+    "  -P N         built-in palette N (0..6) for pictures without one, as zrvl -PN (default 2)\n"
+    "  -h, --help   this text\n"
+    "  --version    the version\n";
+
+constexpr ToolUsage kTool = {"zrvunpack", kUsage};
 
 struct Run {
     std::filesystem::path dir;
@@ -152,12 +157,6 @@ long unpack_file(Run& run, const std::string& input, const std::string& name, co
     return written ? count : -1;
 }
 
-// Usage error: the message, the usage text, exit code 2.
-int usage_error(const std::string& why) {
-    std::fprintf(stderr, "zrvunpack: %s\n%s", why.c_str(), kUsage);
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,29 +164,14 @@ int main(int argc, char** argv) {
     run.dir = ".";
     bool quiet = false, dir_given = false;
     std::vector<std::string> inputs;
-    bool options_done = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
-            inputs.push_back(arg);
-        } else if (arg == "--") {
-            options_done = true;
-        } else if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (arg == "-q") {
-            quiet = true;
-        } else if (arg == "-o" || arg == "-P") {
-            if (i + 1 >= argc) return usage_error(arg + " needs a value");
-            if (arg == "-o") run.dir = argv[++i], dir_given = true;
-            else run.preset = preset_for_option(argv[++i]);
-        } else if (arg.rfind("-P", 0) == 0) {
-            run.preset = preset_for_option(arg.c_str() + 2);
-        } else {
-            return usage_error("unknown option " + arg);
-        }
+    OptionWalk walk(argc, argv, kTool, "o:qP:");
+    while (const int option = walk.next()) {
+        if (option == 'q') quiet = true;
+        else if (option == 'o') run.dir = walk.value(), dir_given = true;
+        else if (option == 'P') run.preset = preset_for_option(walk.value().c_str());
+        else inputs.push_back(walk.value());
     }
-    if (inputs.empty()) return usage_error("no picture files");
+    if (inputs.empty()) walk.usage_error("no picture files");
     if (dir_given) {
         std::error_code failure;
         std::filesystem::create_directories(run.dir, failure);
