@@ -29,6 +29,8 @@ SaverCommand saver_command_or_exit(int argc, char** argv, const ToolUsage& tool)
     const std::string first = argc > 1 ? argv[1] : "";
     if (argc == 2 && (first == "--help" || first == "-h")) show_help(tool);
     if (argc == 2 && first == "--version") show_version(tool);
+    if (first.size() > 1 && first[0] == '-' && first.compare(0, 2, "-s") != 0)
+        usage_error(tool, "unknown option '" + first + "'");
     if (argc != 3) usage_error(tool, "takes two arguments, -sX1,Y1,X2,Y2 and NAME.MAG");
     int numbers[4];
     if (first.compare(0, 2, "-s") != 0 || !parse_area(first.data() + 2, first.data() + first.size(), numbers))

@@ -1,0 +1,102 @@
+// The installed project: what an install puts under its prefix, the installed loader
+// running its savers with nothing on PATH, and the manual pages as man shows them.
+#include "support/install_prefix.h"
+#include "support/process.h"
+#include "support/row_name.h"
+
+#include "base/version.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> kSamples = {"CARD.ZRV", "LANDSCAP.ZRV", "MIXED.P", "TILES.P"};
+
+// What an install puts under its prefix: each program with its page and completion, the
+// device's page and the samples.
+std::vector<std::string> expected_files() {
+    std::vector<std::string> files = {"share/man/man5/pc98screen.5.gz"};
+    for (const std::string& p : installed_programs()) {
+        files.push_back("bin/" + p);
+        files.push_back("share/bash-completion/completions/" + p);
+        files.push_back("share/man/man1/" + p + ".1.gz");
+    }
+    for (const std::string& s : kSamples) files.push_back("share/zrvl/samples/" + s);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(Install, PutsExactlyTheProgramsSamplesManualPagesAndCompletion) {
+    InstallPrefix install;
+    EXPECT_EQ(files_under(install.dir.path), expected_files());
+    for (const std::string& s : kSamples)
+        EXPECT_EQ(read_file(install.path("share/zrvl/samples/" + s)), read_file(ZRVL_SOURCE_DIR "/samples/" + s)) << s;
+}
+
+// Runs a zrvl on a sample in a directory of its own, with PATH holding only an empty
+// directory; the files the run leaves there.
+std::vector<std::string> saved_by(const std::string& zrvl, const std::string& option, const std::string& sample,
+                                  const TempDir& work) {
+    TempDir empty;
+    const ProcessResult r = run_process(
+        zrvl, {option, sample},
+        {.cwd = work.path, .env = {{"PATH", empty.path}, {"PC98_SCREEN", work.file("screen.dev")}}, .close_stdin = true});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return files_under(work.path);
+}
+
+TEST(Install, TheInstalledLoaderRunsTheSaversBesideItselfWithNothingOnPath) {
+    InstallPrefix install;
+    TempDir installed, built;
+    const std::string card = install.path("share/zrvl/samples/CARD.ZRV");
+    EXPECT_EQ(saved_by(install.path("bin/zrvl"), "-M", card, installed),
+              std::vector<std::string>({"CARD.MAG", "screen.dev"}));
+    EXPECT_EQ(read_file(installed.file("CARD.MAG")).substr(0, 6), "MAKI02");
+    // The same MAG as the build's own loader and saver make of the same screen.
+    saved_by(bin_path("zrvl"), "-M", card, built);
+    EXPECT_EQ(read_file(installed.file("CARD.MAG")), read_file(built.file("CARD.MAG")));
+
+    EXPECT_EQ(saved_by(install.path("bin/zrvl"), "-Epngdsave", install.path("share/zrvl/samples/MIXED.P"), installed),
+              std::vector<std::string>({"CARD.MAG", "MIXED.PNG", "screen.dev"}));
+    EXPECT_EQ(read_file(installed.file("MIXED.PNG")).substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+struct Page {
+    std::string name;  // "zrvl.1"
+};
+
+void PrintTo(const Page& p, std::ostream* os) { *os << p.name; }
+
+std::vector<Page> pages() {
+    std::vector<Page> all = {{.name = "pc98screen.5"}};
+    for (const std::string& p : installed_programs()) all.push_back({.name = p + ".1"});
+    return all;
+}
+
+class ManualPage : public testing::TestWithParam<Page> {};
+
+TEST_P(ManualPage, RendersWithoutWarningsWithEverySection) {
+    const std::string& page = GetParam().name;
+    const std::string section = page.substr(page.size() - 1);
+    // As a reader on a UTF-8 terminal of 80 columns sees it.
+    const ProcessResult r =
+        run_process("/usr/bin/man", {"--warnings", "-l", ZRVL_BUILD_DIR "/man/man" + section + "/" + page + ".gz"},
+                    {.env = {{"LC_ALL", "C.UTF-8"}, {"MANWIDTH", "80"}, {"MANPAGER", "cat"}}, .close_stdin = true});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string name = page.substr(0, page.size() - 2);
+    EXPECT_EQ(r.out.find(name + "(" + section + ")"), 0u) << r.out.substr(0, 200);
+    EXPECT_NE(r.out.find("\nNAME\n       " + name + " - "), std::string::npos);
+    for (const char* heading :
+         {"SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "ENVIRONMENT", "FILES", "EXAMPLES", "SEE ALSO"})
+        EXPECT_NE(r.out.find(std::string("\n") + heading + "\n"), std::string::npos) << heading;
+    EXPECT_NE(r.out.find("zrvl " ZRVL_VERSION), std::string::npos) << "the footer names the version";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ManualPage, testing::ValuesIn(pages()), RowName());
+
+}  // namespace
