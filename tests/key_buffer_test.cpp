@@ -133,7 +133,7 @@ TEST(Pc98ScreenKey, BadArgumentsPutNoKey) {
     };
     for (const auto& args : cases) {
         const ProcessResult r = run.screen(args);
-        EXPECT_EQ(r.exit_code, 1) << args.size();
+        EXPECT_EQ(r.exit_code, 2) << args.size();
         EXPECT_NE(r.err.find("usage: pc98screen"), std::string::npos) << r.err;
         EXPECT_EQ(key_queue_count(run.keys()), 0);
     }

@@ -301,7 +301,7 @@ TEST(Pc98ScreenUsage, BadArgumentsExitOneWithoutTouchingTheDevice) {
     for (const auto& args : cases) {
         const ProcessResult r = run_process("pc98screen", args, {.env = {{"PC98_SCREEN", path}}, .close_stdin = true});
         const std::string shown = args.empty() ? "(none)" : args[0] + " ...";
-        EXPECT_EQ(r.exit_code, 1) << shown;
+        EXPECT_EQ(r.exit_code, 2) << shown;
         EXPECT_NE(r.err.find("usage: pc98screen"), std::string::npos) << shown;
         EXPECT_FALSE(file_exists(path)) << shown;
         EXPECT_FALSE(file_exists(dir.file("a.png"))) << shown;

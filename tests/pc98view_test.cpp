@@ -113,9 +113,11 @@ struct Refusal {
 
 TEST(Pc98ViewRefusals, ClearMessageNoFileAndDeviceUntouched) {
     const Refusal cases[] = {
-        {.name = "once without a file", .args = {"--once"}, .exit_code = 1, .message = "usage: pc98view"},
-        {.name = "unknown option", .args = {"--frames", "3"}, .exit_code = 1, .message = "usage: pc98view"},
-        {.name = "extra argument", .args = {"--once", "OUT", "more"}, .exit_code = 1, .message = "usage: pc98view"},
+        {.name = "once without a file", .args = {"--once"}, .exit_code = 2, .message = "usage: pc98view"},
+        {.name = "unknown option", .args = {"--frames", "3"}, .exit_code = 2, .message = "usage: pc98view"},
+        {.name = "extra argument", .args = {"--once", "OUT", "more"}, .exit_code = 2, .message = "usage: pc98view"},
+        {.name = "once with a window option", .args = {"--once", "OUT", "--scale", "2"}, .exit_code = 2,
+         .message = "pc98view: --once takes no window options"},
         {.name = "no such directory", .args = {"--once", "OUT/sub/x.png"}, .exit_code = 1, .message = "x.png"},
     };
     for (const Refusal& c : cases) {

@@ -256,6 +256,35 @@ TEST_F(ViewerWindow, OpensIn43AtTheLargestWholeScaleAndKeeps43WhenResized) {
     }
 }
 
+// The window's options, in either form and any order, the last of --aspect and
+// --no-aspect counting: the picture's box in the window they open.
+struct WindowShape {
+    std::string name;
+    std::vector<std::string> args;
+    std::array<int, 4> picture;  // left, top, width, height
+};
+
+class ViewerOptions : public ViewerWindow, public testing::WithParamInterface<WindowShape> {};
+
+TEST_P(ViewerOptions, ShapeTheWindow) {
+    paint_white(desk.screen());
+    ASSERT_TRUE(desk.open_viewer(GetParam().args));
+    std::array<int, 4> box{};
+    for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
+        if ((box = lit_box(desk.x.capture(desk.window))) == GetParam().picture) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    EXPECT_EQ(box, GetParam().picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ViewerOptions,
+    testing::Values(WindowShape{"aspect", {"--aspect", "--scale=1"}, {0, 0, 640, 480}},
+                    WindowShape{"no aspect", {"--scale", "1", "--no-aspect"}, {0, 0, 640, 400}},
+                    WindowShape{"aspect after no aspect", {"--no-aspect", "--scale=1", "--aspect"}, {0, 0, 640, 480}},
+                    WindowShape{"scale 2 without aspect", {"--no-aspect", "--scale=2"}, {0, 0, 1280, 800}}),
+    RowName());
+
 TEST_F(ViewerWindow, AltSSavesWhatTheWindowShowsInItsShape) {
     paint_white(desk.screen());
     ASSERT_TRUE(desk.open_viewer({"--scale", "1"}));

@@ -8,6 +8,7 @@
 //   key TEXT / key --code N           puts keys in the machine's key buffer
 //   reset                             back to the power-on state
 // FILE "-" is standard output or input.
+#include "common/command_line.h"
 #include "common/file_replace.h"
 #include "common/png_io.h"
 #include "common/screen_picture.h"
@@ -16,6 +17,7 @@
 #include "pc98/screen.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,13 +39,13 @@ const char kUsage[] =
     "       pc98screen machine normal|hires\n"
     "       pc98screen key TEXT | --code N\n"
     "       pc98screen reset\n"
-    "FILE - is standard output (png, dump) or standard input (load).\n"
-    "The device is $PC98_SCREEN, or ~/.pc98screen.\n";
+    "FILE - is standard output (png, dump) or standard input (load); a TEXT that starts\n"
+    "with - follows --. --scale=N and --code=N are the same as the two-word forms.\n"
+    "The device is $PC98_SCREEN, or ~/.pc98screen. -h, --help: this text; --version.\n";
 
-[[noreturn]] void usage_error(const std::string& why) {
-    std::cerr << "pc98screen: " << why << "\n" << kUsage;
-    std::exit(1);
-}
+constexpr ToolUsage kTool = {"pc98screen", kUsage};
+
+[[noreturn]] void usage_error(const std::string& why) { ::usage_error(kTool, why); }
 
 [[noreturn]] void fail(const std::string& what) {
     std::cerr << "pc98screen: " << what << "\n";
@@ -136,51 +138,77 @@ void print_text(const TextScreen& t) {
     for (int row = 0; row < kTextRows; ++row) std::printf("%s\n", text_row_utf8(t, row).c_str());
 }
 
-int command_png(const std::vector<std::string>& args) {
-    std::string file;
-    bool aspect = false, text = false;
+// The command line: the command and its operands, and the options given.
+struct Request {
+    std::vector<std::string> operands;  // the command first
+    std::string options;                // the codes of the options given
     int scale = 1;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--aspect") {
-            aspect = true;
-        } else if (args[i] == "--text") {
-            text = true;
-        } else if (args[i] == "--scale") {
-            if (++i == args.size()) usage_error("--scale needs a number");
-            char* end = nullptr;
-            long n = std::strtol(args[i].c_str(), &end, 10);
-            if (args[i].empty() || *end || n < 1 || n > kMaxScale)
-                usage_error("--scale takes a number from 1 to " + std::to_string(kMaxScale));
-            scale = static_cast<int>(n);
-        } else if (file.empty() && (args[i] == "-" || args[i].rfind("--", 0) != 0)) {
-            file = args[i];
-        } else {
-            usage_error("unexpected argument '" + args[i] + "'");
+    bool aspect = false, text = false;
+    int code = 0;
+};
+
+// The option's value as a whole number from low to high, or a usage error.
+int number_in(const OptionWalk& walk, const char* option, int low, int high) {
+    const std::string& text = walk.value();
+    int n = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || failure != std::errc{} || end != text.data() + text.size() || n < low || n > high)
+        walk.usage_error(std::string(option) + " takes a number from " + std::to_string(low) + " to " +
+                         std::to_string(high));
+    return n;
+}
+
+// Reads the command line; a usage error ends the program.
+Request read_request(int argc, char** argv) {
+    Request r;
+    OptionWalk walk(argc, argv, kTool, "",
+                    {{"scale", required_argument, nullptr, 's'},
+                     {"aspect", no_argument, nullptr, 'a'},
+                     {"text", no_argument, nullptr, 't'},
+                     {"code", required_argument, nullptr, 'c'}});
+    while (const int option = walk.next()) {
+        if (option == kOperand) {
+            r.operands.push_back(walk.value());
+            continue;
         }
+        r.options += static_cast<char>(option);
+        if (option == 's') r.scale = number_in(walk, "--scale", 1, kMaxScale);
+        else if (option == 'a') r.aspect = true;
+        else if (option == 't') r.text = true;
+        else r.code = number_in(walk, "--code", 0, 255);
     }
-    if (file.empty()) usage_error("png needs a FILE");
+    if (r.operands.empty()) usage_error("no command");
+    return r;
+}
+
+// Refuses the options the command does not take.
+void check_options(const Request& r, const std::string& allowed) {
+    for (const char option : r.options) {
+        if (allowed.find(option) != std::string::npos) continue;
+        const char* name = option == 's' ? "--scale" : option == 'a' ? "--aspect" : option == 't' ? "--text" : "--code";
+        usage_error(r.operands[0] + " takes no option " + name);
+    }
+}
+
+int command_png(const Request& r) {
+    check_options(r, "sat");
+    if (r.operands.size() != 2) usage_error("png takes one FILE");
+    const std::string& file = r.operands[1];
     GlyphFont font;
     std::string error;
-    if (text && !font.load(error)) fail(error);
+    if (r.text && !font.load(error)) fail(error);
     const ScreenDevice& s = screen_device_read_only_or_exit();
-    if (!write_indexed_png(file, scaled_picture(s, text ? &font : nullptr, aspect, scale), error))
+    if (!write_indexed_png(file, scaled_picture(s, r.text ? &font : nullptr, r.aspect, r.scale), error))
         fail(file + ": " + error);
     return 0;
 }
 
 // Puts the bytes of TEXT, or the one code N, in the key buffer, as typed on the keyboard.
-int command_key(const std::vector<std::string>& args) {
-    std::string codes;
-    if (args.size() == 2 && args[0] == "--code") {
-        char* end = nullptr;
-        const long n = std::strtol(args[1].c_str(), &end, 10);
-        if (args[1].empty() || *end || n < 0 || n > 255) usage_error("--code takes a number from 0 to 255");
-        codes.push_back(static_cast<char>(n));
-    } else if (args.size() == 1 && args[0] != "--code") {
-        codes = args[0];
-    } else {
-        usage_error("key takes TEXT or --code N");
-    }
+int command_key(const Request& r) {
+    check_options(r, "c");
+    const bool code = r.options.find('c') != std::string::npos;
+    if (r.operands.size() != (code ? 1u : 2u)) usage_error("key takes TEXT or --code N");
+    const std::string codes = code ? std::string(1, static_cast<char>(r.code)) : r.operands[1];
     ScreenDevice& s = screen_device_or_exit();
     size_t queued = 0;
     while (queued < codes.size() && key_queue_put(s.keys, static_cast<uint8_t>(codes[queued]))) ++queued;
@@ -190,15 +218,13 @@ int command_key(const std::vector<std::string>& args) {
     return 0;
 }
 
-int run(const std::vector<std::string>& args) {
-    if (args.empty()) usage_error("no command");
-    const std::string& command = args[0];
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (command == "-h" || command == "--help") {
-        std::cout << kUsage;
-        return 0;
-    }
-    if (command == "png") return command_png(rest);
+int run(int argc, char** argv) {
+    const Request r = read_request(argc, argv);
+    const std::string& command = r.operands[0];
+    const std::vector<std::string> rest(r.operands.begin() + 1, r.operands.end());
+    if (command == "png") return command_png(r);
+    if (command == "key") return command_key(r);
+    check_options(r, "");
     if (command == "dump" || command == "load") {
         if (rest.size() != 1) usage_error(command + " needs one FILE");
         std::string error, bytes;
@@ -222,7 +248,6 @@ int run(const std::vector<std::string>& args) {
         screen_device_or_exit().hires = rest[0] == "hires" ? 1 : 0;
         return 0;
     }
-    if (command == "key") return command_key(rest);
     if (command == "status" || command == "reset" || command == "text") {
         if (!rest.empty()) usage_error(command + " takes no arguments");
         if (command == "status") print_status(screen_device_read_only_or_exit());
@@ -235,4 +260,4 @@ int run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) { return run(argc, argv); }

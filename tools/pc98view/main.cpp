@@ -1,38 +1,37 @@
 // pc98view: the virtual PC-9801's monitor and keyboard, or one frame of its screen as a PNG.
 //
-//   pc98view [--scale N] [--no-aspect] [--fullscreen]   the window, at 56.42 Hz
-//   pc98view --once FILE                                one frame as an indexed PNG, no window
+//   pc98view [--scale N] [--aspect|--no-aspect] [--fullscreen]   the window, at 56.42 Hz
+//   pc98view --once FILE                                          one frame as an indexed PNG, no window
 #include "frame.h"
 #include "window.h"
 
+#include "common/command_line.h"
 #include "common/png_io.h"
 #include "common/screen_open.h"
 #include "pc98/device_file.h"
 
+#include <charconv>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <string>
-#include <vector>
 
 namespace {
 
 const char kUsage[] =
-    "usage: pc98view [--scale N] [--no-aspect] [--fullscreen]\n"
+    "usage: pc98view [--scale N] [--aspect|--no-aspect] [--fullscreen]\n"
     "       pc98view --once FILE.png\n"
     "Shows the virtual PC-9801 screen ($PC98_SCREEN, or ~/.pc98screen) in a window, in the\n"
-    "monitor's 4:3 shape at the largest whole scale that fits (--scale N: 1 to 8;\n"
-    "--no-aspect: the 640 x 400 pixels as they are). Keys typed in the window go to the\n"
-    "machine. The viewer's own keys: Alt+A aspect, Alt+1..Alt+4 scale, Alt+S snapshot\n"
-    "(pc98view-NNN.png in the current directory), Alt+Enter or F11 full screen, Alt+Q quit.\n"
+    "monitor's 4:3 shape (--aspect, the default) at the largest whole scale that fits\n"
+    "(--scale N: 1 to 8; --no-aspect: the 640 x 400 pixels as they are). Keys typed in the\n"
+    "window go to the machine. The viewer's own keys: Alt+A aspect, Alt+1..Alt+4 scale,\n"
+    "Alt+S snapshot (pc98view-NNN.png in the current directory), Alt+Enter or F11 full\n"
+    "screen, Alt+Q quit.\n"
     "--once writes one frame, text layer and lit cursor included, to FILE.png (- for\n"
-    "standard output) without a window.\n";
+    "standard output) without a window. --scale=N and --once=FILE are the same as the\n"
+    "two-word forms. -h, --help: this text; --version: the version.\n";
 
-[[noreturn]] void usage_error(const std::string& why) {
-    std::cerr << "pc98view: " << why << "\n" << kUsage;
-    std::exit(1);
-}
+constexpr ToolUsage kTool = {"pc98view", kUsage};
 
 // Writes one frame of the screen to a PNG file.
 int write_once(const std::string& path) {
@@ -62,35 +61,42 @@ int open_window(const WindowOptions& options) {
     return run_window(s, nullptr, device_path(), options);
 }
 
-int run(const std::vector<std::string>& args) {
-    if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
-        std::cout << kUsage;
-        return 0;
-    }
-    if (!args.empty() && args[0] == "--once") {
-        if (args.size() != 2 || args[1].empty()) usage_error("--once takes one FILE");
-        return write_once(args[1]);
-    }
+int run(int argc, char** argv) {
     WindowOptions options;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--no-aspect") {
-            options.aspect = false;
-        } else if (args[i] == "--fullscreen") {
-            options.fullscreen = true;
-        } else if (args[i] == "--scale") {
-            if (++i == args.size()) usage_error("--scale needs a number");
-            char* end = nullptr;
-            const long n = std::strtol(args[i].c_str(), &end, 10);
-            if (args[i].empty() || *end || n < 1 || n > kMaxViewScale)
-                usage_error("--scale takes a number from 1 to " + std::to_string(kMaxViewScale));
-            options.scale = static_cast<int>(n);
+    std::string once;
+    bool window_options = false;
+    OptionWalk walk(argc, argv, kTool, "",
+                    {{"once", required_argument, nullptr, 'o'},
+                     {"scale", required_argument, nullptr, 's'},
+                     {"aspect", no_argument, nullptr, 'a'},
+                     {"no-aspect", no_argument, nullptr, 'n'},
+                     {"fullscreen", no_argument, nullptr, 'f'}});
+    while (const int option = walk.next()) {
+        const std::string& v = walk.value();
+        if (option == kOperand) walk.usage_error("unexpected argument '" + v + "'");
+        if (option == 'o') {
+            if (v.empty()) walk.usage_error("--once takes a FILE");
+            once = v;
+            continue;
+        }
+        window_options = true;
+        if (option == 's') {
+            int n = 0;
+            const auto [end, failure] = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (v.empty() || failure != std::errc{} || end != v.data() + v.size() || n < 1 || n > kMaxViewScale)
+                walk.usage_error("--scale takes a number from 1 to " + std::to_string(kMaxViewScale));
+            options.scale = n;
+        } else if (option == 'a' || option == 'n') {
+            options.aspect = option == 'a';
         } else {
-            usage_error("unexpected argument '" + args[i] + "'");
+            options.fullscreen = true;
         }
     }
-    return open_window(options);
+    if (once.empty()) return open_window(options);
+    if (window_options) walk.usage_error("--once takes no window options");
+    return write_once(once);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return run(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) { return run(argc, argv); }
