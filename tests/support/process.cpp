@@ -1,6 +1,7 @@
 #include "support/process.h"
 
 #include "support/child.h"
+#include "support/unprivileged.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -68,6 +69,9 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     size_t written = 0;
     bool in_open = feed(in_pipe[1], options.input, written);
 
+    // Resolved here, in the test's own process: a run as nobody needs a path nobody can reach.
+    const std::string path = program.find('/') == std::string::npos ? bin_path(program) : program;
+    const std::string runs = options.unprivileged ? unprivileged_program_path(path) : path;
     ChildOptions child{.in = options.close_stdin ? null_in : in_pipe[0],
                        .out = out_pipe[1],
                        .err = err_pipe[1],
@@ -76,7 +80,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     const pid_t pid = start_child(
         [&] {
             setpgid(0, 0);  // its own group, so that a time limit ends its children too
-            exec_program(program, args, options.env);
+            exec_program(runs, args, options.env);
         },
         child);
     for (int fd : {in_pipe[0], out_pipe[1], err_pipe[1], null_in})
