@@ -11,6 +11,7 @@
 #include "pc98/console.h"
 #include "pc98/device_file.h"
 #include "pc98/dos_find.h"
+#include "pc98/exit_guard.h"
 #include "pc98/graphics.h"
 
 #include <sys/stat.h>
@@ -30,14 +31,16 @@ void handle_file_argument(const Settings& settings, LoadState& state, ScreenDevi
     if (dos_extension_part(path).empty()) path += ".*";
     std::vector<DosMatch> matches = dos_find_files(search, path);
     if (matches.empty()) {
-        console_printf(text_not_found_fmt, dos_upper(path).c_str());
+        console_print_name(text_not_found_fmt, dos_upper(path).c_str());
         return;
     }
     const std::string directory = dos_directory_part(path);
     for (const DosMatch& match : matches) {
         if (!set_picture_kind(state, dos_extension_part(match.upper_name))) continue;
-        console_printf(text_found_fmt, match.upper_name.c_str());
+        console_print_name(text_found_fmt, match.upper_name.c_str());
         set_rgb_path(state, match.upper_name);
+        // The saver's palette file goes with the run, also when a signal ends it.
+        if (settings.mag_save) exit_guard_pending_file(state.rgb_path);
         const std::string file_path = directory + match.name;
         FILE* file = std::fopen(file_path.c_str(), "rb");
         if (!file) {
@@ -48,7 +51,10 @@ void handle_file_argument(const Settings& settings, LoadState& state, ScreenDevi
         if (load_picture_file(settings, state, s, file, wait_key_or_break) == -1) break_run(settings, state, s);
         int check = settings.wait_key ? wait_key_or_break() : poll_break();
         if (check == -1) break_run(settings, state, s);
-        if (settings.mag_save) run_mag_saver(settings, state, file_path);
+        if (settings.mag_save) {
+            run_mag_saver(settings, state, file_path);
+            exit_guard_pending_file(nullptr);
+        }
     }
 }
 
@@ -109,6 +115,7 @@ void run_main(int argc, char** argv) {
     static Settings settings;
     static LoadState state;
     static DosSearch search;  // each directory read once for the whole run
+    exit_guard_install();
     bool any_file = false;
     for (int i = 1; i < argc; ++i) {
         if (is_option(argv[i])) {

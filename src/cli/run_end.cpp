@@ -5,6 +5,7 @@
 #include "palette/output.h"
 #include "pc98/console.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -25,5 +26,6 @@ int poll_break() { return console_poll_key() == kBreakCode ? -1 : 0; }
 
 void break_run(const Settings& settings, const LoadState& state, ScreenDevice& s) {
     console_print_line(text_break);
+    if (settings.mag_save) std::remove(state.rgb_path);  // the saver it was written for does not run
     end_run(settings, state, s, 1);
 }

@@ -5,6 +5,7 @@
 // no character of a file name or of the saver's name is ever interpreted.
 #include "mag/mag_saver.h"
 
+#include "pc98/console.h"
 #include "pc98/dos_find.h"
 
 #include <signal.h>
@@ -49,8 +50,8 @@ std::string beside_program(const std::string& name) {
     return access(path.c_str(), X_OK) == 0 ? path : "";
 }
 
-// Starts the saver with default signal handling and an empty signal mask, and waits
-// for it. A saver that cannot be started is passed over.
+// Starts the saver with default signal handling (also for what zrvl ignores: Ctrl+C, a
+// closed pipe) and an empty signal mask, and waits for it. A saver that cannot be started is passed over.
 void spawn_and_wait(const std::string& saver, char* const argv[]) {
     posix_spawnattr_t attributes;
     if (posix_spawnattr_init(&attributes) != 0) return;
@@ -58,6 +59,7 @@ void spawn_and_wait(const std::string& saver, char* const argv[]) {
     sigemptyset(&signals);
     posix_spawnattr_setsigmask(&attributes, &signals);
     sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGPIPE);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGHUP);
     posix_spawnattr_setsigdefault(&attributes, &signals);
@@ -89,9 +91,12 @@ void run_mag_saver(const Settings& settings, const LoadState& state, const std::
     if (!saver.empty()) {
         std::string program = saver;
         char* const argv[] = {program.data(), area.data(), mag_name.data(), nullptr};
-        // The saver shares standard output; what was written so far comes first.
+        // The saver shares standard output; what was written so far comes first. It gets
+        // the terminal in its normal modes, so that Ctrl+C stops it as any program.
         std::fflush(nullptr);
+        console_pause_keys();
         spawn_and_wait(saver, argv);
+        console_resume_keys();
     }
     std::remove(state.rgb_path);
 }

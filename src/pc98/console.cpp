@@ -2,32 +2,26 @@
 // with the screen device's key buffer as a second keyboard.
 #include "pc98/console.h"
 
+#include "pc98/exit_guard.h"
 #include "pc98/key_queue.h"
 #include "pc98/text_screen.h"
 
 #include <iconv.h>
 #include <poll.h>
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
 
-constexpr int break_signals[] = {SIGTERM, SIGHUP, SIGQUIT};
-constexpr char cursor_show[] = "\x1b[?25h";
 constexpr int kKeyBufferPollMs = 10;  // how often a key wait looks at the key buffer
 constexpr int kBreakKey = 3;          // Ctrl+C
 
-termios saved_termios;                      // the terminal as it was before the picture run
-volatile sig_atomic_t termios_saved = 0;    // set once saved_termios holds it
-volatile sig_atomic_t cursor_hidden = 0;    // the host cursor is hidden on a terminal
 ScreenDevice* screen = nullptr;             // the machine's screen and key buffer, once attached
 ConsoleParser parser;                       // where the text screen's writer is within a sequence
 
@@ -50,6 +44,38 @@ bool to_utf8(const char* text, size_t length, std::string& out) {
     return true;
 }
 
+// True when the bytes are valid UTF-8.
+bool is_utf8(const char* text, size_t length) {
+    static iconv_t cd = iconv_open("UTF-8", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char sink[256];
+    char* in = const_cast<char*>(text);
+    size_t in_left = length;
+    while (in_left > 0) {
+        char* dst = sink;
+        size_t out_left = sizeof sink;
+        if (iconv(cd, &in, &in_left, &dst, &out_left) == static_cast<size_t>(-1) && errno != E2BIG) return false;
+    }
+    return true;
+}
+
+// A host file name as a terminal shows it: valid UTF-8 as it is, else from code page 932,
+// else its bytes; control characters, which could steer the terminal, show as '?'.
+std::string name_for_terminal(const char* name, size_t length) {
+    std::string shown;
+    if (is_utf8(name, length) || !to_utf8(name, length, shown)) shown.assign(name, length);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(shown[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            shown[i] = '?';
+        } else if (byte == 0xC2 && i + 1 < shown.size() && static_cast<unsigned char>(shown[i + 1]) < 0xA0) {
+            shown.replace(i, 2, "?");  // U+0080..U+009F, the 8-bit controls
+        }
+    }
+    return shown;
+}
+
 // Writes all bytes to a file descriptor, as far as it takes them.
 void write_all(int fd, const char* bytes, size_t length) {
     while (length > 0) {
@@ -65,25 +91,6 @@ void write_all(int fd, const char* bytes, size_t length) {
 void write_sequence(const char* sequence) {
     fflush(stdout);
     write_all(2, sequence, strlen(sequence));
-}
-
-// Puts the terminal back as it was and stops saying that a key is awaited; async-signal-safe.
-void restore_terminal() {
-    if (screen && screen->key_waiter == static_cast<uint32_t>(getpid())) screen->key_waiter = 0;
-    if (termios_saved) tcsetattr(0, TCSANOW, &saved_termios);
-    if (cursor_hidden) {
-        write_all(2, cursor_show, sizeof cursor_show - 1);
-        cursor_hidden = 0;
-    }
-}
-
-// At exit: the terminal as it was.
-void restore_at_exit() { restore_terminal(); }
-
-// On a terminating signal: the terminal as it was, then the signal's own ending.
-void restore_on_signal(int sig) {
-    restore_terminal();
-    raise(sig);  // the handler was reset to the default on entry
 }
 
 // Reads one byte from standard input: the byte, or -1 at end of input or on an error.
@@ -158,6 +165,21 @@ void console_print_line(const char* text) {
     console_write("\n", 1);
 }
 
+void console_print_name(const char* format, const char* name) {
+    const char* slot = strstr(format, "%s");
+    if (!slot) return console_print(format);
+    console_write(format, static_cast<size_t>(slot - format));
+    const size_t length = strlen(name);
+    put_on_text_screen(name, length);
+    if (isatty(1)) {
+        const std::string shown = name_for_terminal(name, length);
+        fwrite(shown.data(), 1, shown.size(), stdout);
+    } else {
+        fwrite(name, 1, length, stdout);
+    }
+    console_print(slot + 2);
+}
+
 void console_printf(const char* format, ...) {
     char small[512];
     va_list args;
@@ -180,7 +202,7 @@ void console_hide_function_keys() {
     put_on_text_screen(kHideSequences, sizeof kHideSequences - 1);
     if (isatty(2)) {
         write_sequence("\x1b[?25l");
-        cursor_hidden = 1;
+        exit_guard_cursor_hidden(true);
     } else {
         write_sequence(kHideSequences);
     }
@@ -189,36 +211,32 @@ void console_hide_function_keys() {
 void console_show_function_keys() {
     put_on_text_screen(kShowSequences, sizeof kShowSequences - 1);
     if (isatty(2)) {
-        write_sequence(cursor_show);
-        cursor_hidden = 0;
+        write_sequence("\x1b[?25h");
+        exit_guard_cursor_hidden(false);
     } else {
         write_sequence(kShowSequences);
     }
 }
 
 void console_begin_keys() {
-    if (termios_saved || !isatty(0) || tcgetattr(0, &saved_termios) != 0) return;
-    termios keys = saved_termios;
+    exit_guard_install();
+    termios normal;
+    if (!isatty(0) || tcgetattr(0, &normal) != 0) return;
+    termios keys = normal;
     keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
     keys.c_cc[VMIN] = 1;
     keys.c_cc[VTIME] = 0;
-    termios_saved = 1;
-    atexit(restore_at_exit);
-    for (int sig : break_signals) {
-        struct sigaction old {};
-        sigaction(sig, nullptr, &old);
-        if (old.sa_handler == SIG_IGN) continue;  // an ignored signal stays ignored (nohup)
-        struct sigaction on_signal {};
-        on_signal.sa_handler = restore_on_signal;
-        sigemptyset(&on_signal.sa_mask);
-        on_signal.sa_flags = SA_RESETHAND | SA_NODEFER;
-        sigaction(sig, &on_signal, nullptr);
-    }
-    // TCSANOW keeps keys typed ahead: a waiting Ctrl+C must still reach the keyboard check.
-    tcsetattr(0, TCSANOW, &keys);
+    exit_guard_take_terminal(normal, keys);
 }
 
-void console_attach_screen(ScreenDevice* s) { screen = s; }
+void console_pause_keys() { exit_guard_pause_keys(); }
+
+void console_resume_keys() { exit_guard_resume_keys(); }
+
+void console_attach_screen(ScreenDevice* s) {
+    screen = s;
+    exit_guard_key_waiter(s ? &s->key_waiter : nullptr);
+}
 
 void console_flush_keys() {
     if (isatty(0)) tcflush(0, TCIFLUSH);
@@ -226,6 +244,7 @@ void console_flush_keys() {
 }
 
 int console_flush_and_wait_key() {
+    fflush(stdout);  // what the run has written shows before the wait
     console_flush_keys();
     int key = wait_key();
     return key < 0 ? 0 : key;

@@ -17,6 +17,10 @@ void console_write(const char* text, size_t length);
 void console_print(const char* text);
 // Writes a text as a line: a newline follows it.
 void console_print_line(const char* text);
+// Writes a code page 932 text whose one "%s" stands for a host file name. On a terminal
+// the name shows as the host has it (UTF-8, or code page 932 bytes converted), the text
+// around it readable either way; elsewhere every byte goes out as it is.
+void console_print_name(const char* format, const char* name);
 // Writes a printf-style formatted text.
 void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -32,10 +36,15 @@ void console_attach_screen(ScreenDevice* s);
 // From here to the end of the program a terminal on standard input delivers single keys,
 // without echo, Ctrl+C as code 3; the terminal is restored on every way out.
 void console_begin_keys();
+// The terminal in its normal modes while another program runs on it (Ctrl+C stops that one).
+void console_pause_keys();
+// Single keys again after console_pause_keys.
+void console_resume_keys();
 // No key is left waiting, on the terminal or in the key buffer.
 void console_flush_keys();
-// Discards typed-ahead keys, waits for one key from either and returns its code (Ctrl+C
-// gives 3). The device names this program as waiting for a key while it waits.
+// Shows what standard output holds, discards typed-ahead keys, waits for one key from
+// either and returns its code (Ctrl+C gives 3). The device names this program as waiting
+// for a key while it waits.
 int console_flush_and_wait_key();
 // Takes a waiting key from each of the terminal and the key buffer without waiting:
 // Ctrl+C (3) if either was one, else the terminal's key, else the buffer's; 0 when none.
