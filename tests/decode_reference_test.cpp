@@ -1,7 +1,7 @@
 // The decoders against byte-by-byte models of their walks, over random bodies and
 // placements: stretches that end at column, line and data ends, heights and widths of 0
 // or less, offsets that wrap, cut-short data; and raw tiles where the tile rule and the
-// 16-bit ranges put them.
+// 16-bit ranges put them, and ZRV columns taller than the 16-bit offsets' period.
 #include "support/decode_cases.h"
 #include "support/picture_bytes.h"
 
@@ -77,8 +77,9 @@ void model_raw(LoadState& st, ScreenDevice& s) {
 using Decoder = void (*)(LoadState&, ScreenDevice&);
 
 // The pictures a comparison draws: any small shape (with or without a ZRV command
-// stream), or raw tiles.
-enum class Shapes { small, small_zrv, tiles };
+// stream), raw tiles, or tall columns that pass the 4,096-line period of the 16-bit
+// offsets, with many ZRV F commands that fill to the foot.
+enum class Shapes { small, small_zrv, tiles, tall_zrv };
 
 struct Shape {
     int16_t x0, y0, width, height;
@@ -103,6 +104,12 @@ Shape pick_shape(Shapes shapes, const std::function<int(int, int)>& pick) {
         const size_t body = pick(0, 2) > 0 ? tile : static_cast<size_t>(pick(0, static_cast<int>(tile) + 100));
         return {x0, y0, width, height, body};
     }
+    if (shapes == Shapes::tall_zrv) {
+        const int heights[] = {4095, 4096, 4097, 8192, 8193, pick(4098, 20000), 32767};
+        return {static_cast<int16_t>(pick(-200, 200)), static_cast<int16_t>(pick(-900, 900)),
+                static_cast<int16_t>(pick(1, 3)), static_cast<int16_t>(heights[pick(0, 6)]),
+                static_cast<size_t>(pick(0, 80))};
+    }
     const int place = pick(0, 3);  // on screen, anywhere, or on a line that wraps past 65,535
     const int16_t x0 = static_cast<int16_t>(place == 1 ? pick(-200, 200) : place == 2 ? pick(74, 79) : pick(0, 79));
     const int16_t y0 = static_cast<int16_t>(place == 1 ? pick(-900, 900) : place == 2 ? 818 + pick(0, 1) * -819
@@ -124,8 +131,11 @@ void compare(Decoder decoder, Decoder model, Shapes shapes) {
         const auto [x0, y0, width, height, body_bytes] = pick_shape(shapes, pick);
         Bytes body(body_bytes);
         for (uint8_t& byte : body) byte = static_cast<uint8_t>(pick(0, 255));
-        if (shapes == Shapes::small_zrv)  // mostly short counts, so that many commands run
+        if (shapes == Shapes::small_zrv || shapes == Shapes::tall_zrv)  // mostly short counts: many commands
             for (size_t i = 0; i < body.size(); i += pick(1, 6)) body[i] = static_cast<uint8_t>(pick(0, 15) << 4 | pick(0, 15));
+        if (shapes == Shapes::tall_zrv)  // one command in three fills to the foot
+            for (size_t i = 0; i < body.size(); i += pick(1, 6))
+                if (pick(0, 2) == 0) body[i] = 0xF0;
         body.resize(body.size() + kSpareBytes, 0);
         const int32_t length = static_cast<int32_t>(body.size()) - kSpareBytes;
 
@@ -156,6 +166,9 @@ void compare(Decoder decoder, Decoder model, Shapes shapes) {
 }
 
 TEST(DecodeReferenceTest, ZrvMatchesByteWalk) { compare(zrv_decode_body, model_zrv, Shapes::small_zrv); }
+TEST(DecodeReferenceTest, ZrvMatchesByteWalkInColumnsPastTheOffsetPeriod) {
+    compare(zrv_decode_body, model_zrv, Shapes::tall_zrv);
+}
 TEST(DecodeReferenceTest, BetaMatchesByteWalk) { compare(beta_copy_body, model_beta, Shapes::small); }
 TEST(DecodeReferenceTest, RawMatchesByteWalk) { compare(raw_copy_body, model_raw, Shapes::small); }
 TEST(DecodeReferenceTest, RawTilesMatchByteWalk) { compare(raw_copy_body, model_raw, Shapes::tiles); }

@@ -12,11 +12,28 @@
 
 namespace {
 
-// Puts count bytes at the walk position, stepping down the column after each; past the
-// column's foot the walk goes on at the top of the next plane, and after plane 3 in the
-// next byte column. byte(offset) gives each byte just before it is written at offset.
-// The bytes go out in stretches that end at a column's foot, the offset rising by 80;
-// with a height of 0 or less every stretch is one byte long.
+// Rows a column walk takes before its 16-bit offset comes round again: 80 * 4,096 = 65,536.
+constexpr int kOffsetPeriod = 4096;
+
+// Moves the walk on by the rows just put in the current stretch; past the column's foot
+// it goes on at the top of the next plane, and after plane 3 in the next byte column.
+inline void step_down(LoadState& st, int16_t bottom, int rows, uint16_t offset) {
+    st.plane_offset = offset;
+    st.y = static_cast<int16_t>(st.y + rows);
+    if (st.y >= bottom) {
+        st.y = st.y0;
+        if (++st.plane > 3) {
+            st.plane = 0;
+            ++st.x;
+        }
+        st.plane_offset = static_cast<uint16_t>(st.y * kLineBytes + st.x);
+    }
+}
+
+// Puts count bytes at the walk position, stepping down the column after each.
+// byte(offset) gives each byte just before it is written at offset. The bytes go out in
+// stretches that end at a column's foot, the offset rising by 80; with a height of 0 or
+// less every stretch is one byte long.
 template <typename ByteAt>
 inline void column_put(LoadState& st, ScreenDevice& s, int count, ByteAt byte) {
     const int16_t bottom = static_cast<int16_t>(st.y0 + st.height);
@@ -30,17 +47,25 @@ inline void column_put(LoadState& st, ScreenDevice& s, int count, ByteAt byte) {
             plane_write_byte(s, st.plane, offset, byte(offset));
             offset = static_cast<uint16_t>(offset + kLineBytes);
         }
-        st.plane_offset = offset;
-        st.y = static_cast<int16_t>(st.y + stretch);
-        if (st.y >= bottom) {
-            st.y = st.y0;
-            if (++st.plane > 3) {
-                st.plane = 0;
-                ++st.x;
-            }
-            st.plane_offset = static_cast<uint16_t>(st.y * kLineBytes + st.x);
-        }
+        step_down(st, bottom, stretch, offset);
     }
+}
+
+// Command F: 0xFF down to the foot of the current plane's column, nothing when the walk
+// already stands at or below it (height 0 or less). It is the one command that can pass
+// kOffsetPeriod rows (the others put at most 1,022 bytes); past it every store repeats
+// one already made, so only the first period's stores are made.
+inline void fill_to_foot(LoadState& st, ScreenDevice& s) {
+    const int16_t bottom = static_cast<int16_t>(st.y0 + st.height);
+    const int rows = bottom - st.y;
+    if (rows < 1) return;
+    const int stores = rows < kOffsetPeriod ? rows : kOffsetPeriod;
+    uint16_t offset = st.plane_offset;
+    for (int i = 0; i < stores; ++i) {
+        plane_write_byte(s, st.plane, offset, 0xFF);
+        offset = static_cast<uint16_t>(offset + kLineBytes);
+    }
+    step_down(st, bottom, rows, static_cast<uint16_t>(st.plane_offset + rows * kLineBytes));
 }
 
 // Takes a command's count: the low nibble, else the count byte, 1 announcing 256 + a second.
@@ -102,13 +127,9 @@ void zrv_decode_body(LoadState& state, ScreenDevice& s) {
         case kZrvInvertPlane0: copy_run(st, s, count, kZrvCopies[3]); break;
         case kZrvInvertPlane1: copy_run(st, s, count, kZrvCopies[4]); break;
         case kZrvInvertPrevious: copy_run(st, s, count, kZrvCopies[5]); break;
-        case kZrvFillToFoot: {
-            // The count is not used: fill to the foot of the current plane's column,
-            // nothing when the walk already stands at or below it (height 0 or less).
-            const int rows = static_cast<int16_t>(st.y0 + st.height) - st.y;
-            column_put(st, s, rows, [](uint16_t) { return uint8_t{0xFF}; });
+        case kZrvFillToFoot:  // the count is not used
+            fill_to_foot(st, s);
             break;
-        }
         default:  // kZrvNothing2 and kZrvNothingE: their bytes are taken in and nothing is written
             break;
         }
