@@ -27,6 +27,7 @@ volatile sig_atomic_t cursor_hidden = 0;   // the host cursor is hidden on a ter
 char pending_path[4096];                   // the file an ending signal removes
 volatile sig_atomic_t pending = 0;         // pending_path holds one
 uint32_t* volatile key_waiter = nullptr;   // the device's waiting-program word
+volatile sig_atomic_t continue_caught = 0; // on_continue runs when a stop ends
 
 // Writes all bytes to a file descriptor, as far as it takes them.
 void write_all(int fd, const char* bytes, size_t length) {
@@ -94,17 +95,17 @@ void install(int sig, void (*handler)(int)) {
 }
 
 // A stop: the terminal back while stopped; on continuing, the handler is set again and
-// key mode taken again.
+// key mode taken again (by on_continue, where SIGCONT is caught).
 void on_stop_signal(int sig) {
     const int saved_errno = errno;
     give_terminal_back();
     raise_default(sig);  // stops here until continued
     install(sig, on_stop_signal);
-    take_terminal_again();
+    if (!continue_caught) take_terminal_again();
     errno = saved_errno;
 }
 
-// Continuing after a stop that no handler saw (SIGSTOP): key mode again.
+// Continuing after any stop, also one that no handler saw (SIGSTOP): key mode again.
 void on_continue(int) {
     const int saved_errno = errno;
     take_terminal_again();
@@ -138,6 +139,8 @@ void exit_guard_install() {
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_if_default(sig, on_ending_signal);
     for (int sig : kStopSignals) install_if_default(sig, on_stop_signal);
     install_if_default(SIGCONT, on_continue);
+    struct sigaction now {};
+    continue_caught = sigaction(SIGCONT, nullptr, &now) == 0 && now.sa_handler == on_continue;
     atexit(restore_at_exit);
 }
 
