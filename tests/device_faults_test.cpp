@@ -1,5 +1,6 @@
-// The screen device under faults, through the programs: a sparse device on a full file
-// system, a device the user may only read, long names.
+// The screen device under faults, through the programs: a missing, foreign or truncated
+// device, a sparse device on a full file system, a device the user may only read, long
+// names.
 #include "pc98/screen.h"
 #include "support/device_dir.h"
 #include "support/picture_bytes.h"
@@ -16,6 +17,91 @@
 #include <vector>
 
 namespace {
+
+// A power-on device's bytes, as a program creates it.
+std::string power_on_device() {
+    DeviceDir place;
+    place.screen();
+    return place.bytes();
+}
+
+// What lies at the device's path before a zrvl run: the run's output, exit code and
+// message; a device that is refused is left as it was.
+struct DeviceState {
+    const char* name;
+    std::string (*bytes)();  // the file at the path; nullptr for none
+    bool in_missing_directory;
+    int exit_code;
+    std::string out;
+    std::string reason;      // after "zrvl: screen device PATH: "; "" when accepted
+};
+
+const DeviceState kDeviceStates[] = {
+    {.name = "missing is created",
+     .bytes = nullptr,
+     .in_missing_directory = false,
+     .exit_code = 0,
+     .out = "\"PIC.ZRV\"\n",
+     .reason = ""},
+    {.name = "missing directory",
+     .bytes = nullptr,
+     .in_missing_directory = true,
+     .exit_code = 2,
+     .out = "",
+     .reason = "cannot create: No such file or directory"},
+    {.name = "foreign file",
+     .bytes = [] { return std::string("hello"); },
+     .in_missing_directory = false,
+     .exit_code = 2,
+     .out = "",
+     .reason = "not a screen device (wrong size 5 bytes, expected 262240)"},
+    {.name = "foreign file of the same size",
+     .bytes = [] { return std::string(sizeof(ScreenDevice), 'x'); },
+     .in_missing_directory = false,
+     .exit_code = 2,
+     .out = "",
+     .reason = "not a screen device (wrong magic)"},
+    {.name = "truncated",
+     .bytes = [] { return power_on_device().substr(0, 1000); },
+     .in_missing_directory = false,
+     .exit_code = 2,
+     .out = "",
+     .reason = "not a screen device (wrong size 1000 bytes, expected 262240)"},
+    {.name = "another version",
+     .bytes = [] { return power_on_device().replace(8, 1, "\x09"); },
+     .in_missing_directory = false,
+     .exit_code = 2,
+     .out = "",
+     .reason = "not a screen device (version 9, expected 1)"},
+};
+
+class DeviceStates : public testing::TestWithParam<DeviceState> {};
+
+TEST_P(DeviceStates, RefusedWithItsReasonAndLeftAsItWas) {
+    const DeviceState& c = GetParam();
+    DeviceDir place;
+    write_file(place.dir.file("PIC.ZRV"), tiny_zrv(0, 0, "abcd"));
+    ProcessOptions options = place.options();
+    const std::string device = c.in_missing_directory ? place.dir.file("none/screen.dev") : place.device;
+    options.env["PC98_SCREEN"] = device;
+    const std::string before = c.bytes ? c.bytes() : "";
+    if (c.bytes) write_file(device, before);
+    const ProcessResult r = run_process("zrvl", {"PIC.ZRV"}, options);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.out, c.out);
+    if (c.reason.empty()) {
+        EXPECT_EQ(r.err, "\x1b[>1h\x1b[>5h\x1b[>1l\x1b[>5l");
+        EXPECT_EQ(read_file(device).size(), sizeof(ScreenDevice));
+    } else {
+        EXPECT_EQ(r.err, "zrvl: screen device " + device + ": " + c.reason + "\n");
+        EXPECT_EQ(file_exists(device), c.bytes != nullptr);
+        if (c.bytes) {
+            EXPECT_EQ(read_file(device), before);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DeviceStates, testing::ValuesIn(kDeviceStates), RowName());
 
 // Runs a shell script in a user and mount namespace of its own, where it may mount a
 // small file system; skipped where such namespaces are not allowed.
