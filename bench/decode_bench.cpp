@@ -138,6 +138,23 @@ void BM_ZrvBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_ZrvBaseline);
 
+// A hostile body: one-byte F commands in a 32,767 x 32,767 picture, each filling a column
+// of 32,767 lines, eight times the 4,096-line period of the 16-bit offsets.
+void BM_ZrvTallColumnsFillToFoot(benchmark::State& state) {
+    constexpr int kCommands = 4096;
+    std::vector<uint8_t> data = with_spare(std::vector<uint8_t>(kCommands, 0xF1));
+    auto screen = blank_screen();
+    LoadState st;
+    for (auto _ : state) {
+        place(st, data, kCommands, 0, 0, 32767, 32767);
+        zrv_decode_body(st, *screen);
+        benchmark::ClobberMemory();
+    }
+    state.counters["commands_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kCommands, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ZrvTallColumnsFillToFoot);
+
 // The picture as a beta body: lines, byte columns, four plane bytes each.
 const std::vector<uint8_t>& beta_body() {
     static const std::vector<uint8_t> body = [] {

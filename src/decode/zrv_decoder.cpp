@@ -53,17 +53,23 @@ inline void column_put(LoadState& st, ScreenDevice& s, int count, ByteAt byte) {
 
 // Command F: 0xFF down to the foot of the current plane's column, nothing when the walk
 // already stands at or below it (height 0 or less). It is the one command that can pass
-// kOffsetPeriod rows (the others put at most 1,022 bytes); past it every store repeats
-// one already made, so only the first period's stores are made.
+// kOffsetPeriod rows (the others put at most 1,022 bytes). Past the period every store
+// repeats one already made: the period's stores reach each offset of the plane that is
+// congruent to the first modulo 16 once (80 = 16 * 5, and 5 is odd), so those offsets
+// are filled in ascending order instead, which the cache takes far better.
 inline void fill_to_foot(LoadState& st, ScreenDevice& s) {
     const int16_t bottom = static_cast<int16_t>(st.y0 + st.height);
     const int rows = bottom - st.y;
     if (rows < 1) return;
-    const int stores = rows < kOffsetPeriod ? rows : kOffsetPeriod;
-    uint16_t offset = st.plane_offset;
-    for (int i = 0; i < stores; ++i) {
-        plane_write_byte(s, st.plane, offset, 0xFF);
-        offset = static_cast<uint16_t>(offset + kLineBytes);
+    if (rows >= kOffsetPeriod) {
+        for (int offset = st.plane_offset % 16; offset < kPlaneStorageBytes; offset += 16)
+            plane_write_byte(s, st.plane, static_cast<uint16_t>(offset), 0xFF);
+    } else {
+        uint16_t offset = st.plane_offset;
+        for (int i = 0; i < rows; ++i) {
+            plane_write_byte(s, st.plane, offset, 0xFF);
+            offset = static_cast<uint16_t>(offset + kLineBytes);
+        }
     }
     step_down(st, bottom, rows, static_cast<uint16_t>(st.plane_offset + rows * kLineBytes));
 }
