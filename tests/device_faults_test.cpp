@@ -68,7 +68,12 @@ const DeviceState kDeviceStates[] = {
      .out = "",
      .reason = "not a screen device (wrong size 1000 bytes, expected 262240)"},
     {.name = "another version",
-     .bytes = [] { return power_on_device().replace(8, 1, "\x09"); },
+     .bytes =
+         [] {
+             std::string bytes = power_on_device();
+             bytes[8] = 9;  // the version field
+             return bytes;
+         },
      .in_missing_directory = false,
      .exit_code = 2,
      .out = "",
