@@ -42,12 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     if (!read_png_16(png_path, picture.image, error)) return 0;
     // The placement as zrvpack takes it from the PNG's oFFs chunk.
-    const int x = picture.image.offset_x, y = picture.image.offset_y;
+    const int64_t x = picture.image.offset_x, y = picture.image.offset_y;
     std::vector<PackPicture> pictures;
     for (int n = 0; n < ((data[0] & 16) ? 2 : 1); ++n) {
         PackPicture p = picture;
         p.kind = kKinds[(data[0] >> (2 * n)) & 3];
-        if (p.kind != PackKind::raw && (x % 8 != 0 || x < 0 || y < 0)) return 0;
+        if (p.kind != PackKind::raw && x % 8 != 0) return 0;
         p.x0 = x / 8;
         p.y0 = y;
         pictures.push_back(std::move(p));
