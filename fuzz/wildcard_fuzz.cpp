@@ -1,6 +1,7 @@
 // The MS-DOS style file search: a fuzzed pattern over a directory of awkward names. Every
 // match is an ordinary file of that directory, named as on disk, upper-cased as MS-DOS
-// shows it, and the matches come sorted.
+// shows it, and the matches come sorted; a second search of the run, answered from the
+// directory's listing, finds the same.
 #include "pc98/dos_find.h"
 
 #include <fcntl.h>
@@ -41,7 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string pattern;
     for (size_t i = 0; i < size; ++i)
         if (data[i] != '/' && data[i] != 0) pattern += static_cast<char>(data[i]);  // stays in the directory
-    const std::vector<DosMatch> matches = dos_find_files(directory + pattern);
+    DosSearch search;
+    const std::vector<DosMatch> matches = dos_find_files(search, directory + pattern);
+    const std::vector<DosMatch> again = dos_find_files(search, directory + pattern);
+    if (again.size() != matches.size()) std::abort();
+    for (size_t i = 0; i < again.size(); ++i)
+        if (again[i].name != matches[i].name || again[i].upper_name != matches[i].upper_name) std::abort();
     for (size_t i = 0; i < matches.size(); ++i) {
         const DosMatch& m = matches[i];
         struct stat st;
