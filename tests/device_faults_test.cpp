@@ -36,6 +36,12 @@ struct DeviceState {
     std::string reason;      // after "zrvl: screen device PATH: "; "" when accepted
 };
 
+// The refusal of a file of the wrong size.
+std::string wrong_size(size_t bytes) {
+    return "not a screen device (wrong size " + std::to_string(bytes) + " bytes, expected " +
+           std::to_string(sizeof(ScreenDevice)) + ")";
+}
+
 const DeviceState kDeviceStates[] = {
     {.name = "missing is created",
      .bytes = nullptr,
@@ -54,7 +60,7 @@ const DeviceState kDeviceStates[] = {
      .in_missing_directory = false,
      .exit_code = 2,
      .out = "",
-     .reason = "not a screen device (wrong size 5 bytes, expected 262240)"},
+     .reason = wrong_size(5)},
     {.name = "foreign file of the same size",
      .bytes = [] { return std::string(sizeof(ScreenDevice), 'x'); },
      .in_missing_directory = false,
@@ -66,7 +72,7 @@ const DeviceState kDeviceStates[] = {
      .in_missing_directory = false,
      .exit_code = 2,
      .out = "",
-     .reason = "not a screen device (wrong size 1000 bytes, expected 262240)"},
+     .reason = wrong_size(1000)},
     {.name = "another version",
      .bytes =
          [] {
@@ -77,7 +83,7 @@ const DeviceState kDeviceStates[] = {
      .in_missing_directory = false,
      .exit_code = 2,
      .out = "",
-     .reason = "not a screen device (version 9, expected 1)"},
+     .reason = "not a screen device (version 9, expected " + std::to_string(kScreenVersion) + ")"},
 };
 
 class DeviceStates : public testing::TestWithParam<DeviceState> {};

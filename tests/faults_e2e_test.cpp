@@ -5,6 +5,7 @@
 #include "base/settings.h"
 #include "base/texts.h"
 #include "palette/presets.h"
+#include "pc98/device_file.h"
 #include "pc98/screen.h"
 #include "support/child.h"
 #include "support/cp932.h"
@@ -18,9 +19,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -28,7 +29,6 @@
 #include <algorithm>
 #include <chrono>
 #include <dirent.h>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -99,12 +99,14 @@ void as_from_a_shell() {
     setrlimit(RLIMIT_CORE, &no_core);
 }
 
-// zrvl started from the test in a directory, as from a shell, on the seat given. Killed
-// with its process group (a saver it left behind included) at the end.
+// zrvl started from the test in a directory on a device, as from a shell, on the seat
+// given. Killed with its process group (a saver it left behind included) at the end.
 class Job {
 public:
-    Job(Seat seat, const std::string& cwd, const std::vector<std::string>& args,
-        std::map<std::string, std::string> env) {
+    Job(Seat seat, const std::string& cwd, const std::string& device, const std::vector<std::string>& args,
+        std::map<std::string, std::string> env = {})
+        : device_(device) {
+        env["PC98_SCREEN"] = device;
         env.insert(kSanitizerSignals.begin(), kSanitizerSignals.end());
         int in[2] = {-1, -1}, out[2] = {-1, -1};
         ChildOptions options{.cwd = cwd};
@@ -141,6 +143,7 @@ public:
         }
         if (pid_ > 0) kill(-pid_, SIGKILL);
         if (keys_ != pty_.master()) close(keys_), close(output_);
+        if (screen_) munmap(const_cast<ScreenDevice*>(screen_), sizeof(ScreenDevice));
     }
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
@@ -167,17 +170,19 @@ public:
             ms = 0;
         }
     }
-    // Waits until the program sits in a read of its standard input; false after 10 s.
+    // Waits until the device names the program as waiting for a key; false after 10 s.
     bool wait_for_key_wait() {
         for (auto end = Clock::now() + kTimeout; Clock::now() < end;) {
             drain(2);
-            std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
-            long nr = -1;
-            std::string fd;
-            in >> nr >> fd;
-            if (nr == SYS_read && fd == "0x0") return true;
+            if (waiter() == static_cast<uint32_t>(pid_)) return true;
         }
         return false;
+    }
+    // The program the device names as waiting for a key, 0 for none.
+    uint32_t waiter() {
+        char error[256];
+        if (!screen_) screen_ = screen_device_map_read_only(device_.c_str(), error, sizeof error);
+        return screen_ ? screen_->key_waiter : 0;
     }
     void type(const std::string& keys) {
         ASSERT_EQ(write(keys_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
@@ -199,6 +204,8 @@ public:
     const std::string& out() const { return out_; }
 
 private:
+    std::string device_;
+    const ScreenDevice* screen_ = nullptr;
     Pty pty_;
     int keys_ = -1, output_ = -1;
     pid_t pid_ = -1;
@@ -402,10 +409,9 @@ const SignalCase kSignalCases[] = {
 class KeyWaitSignals : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(KeyWaitSignals, TerminalComesBackAndNoPaletteFileIsLeft) {
-    if (!can_watch_processes()) GTEST_SKIP() << "no /proc to see the key wait";
     const SignalCase& c = GetParam();
     Scene scene;
-    Job job(Seat::terminal_group, scene.dir.path, {"-M", "-K", "PIC.ZRV"}, scene.env());
+    Job job(Seat::terminal_group, scene.dir.path, scene.device(), {"-M", "-K", "PIC.ZRV"});
     ASSERT_TRUE(job.wait_for_key_wait()) << job.out();
     ASSERT_EQ(job.lflag() & kLineMode, 0u) << "not in key mode";
     ASSERT_TRUE(file_exists(scene.dir.file("PIC.RGB")));
@@ -417,6 +423,7 @@ TEST_P(KeyWaitSignals, TerminalComesBackAndNoPaletteFileIsLeft) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << "status " << status;
         EXPECT_EQ(job.out(), shown + kShowCursor);
         EXPECT_EQ(job.lflag() & kLineMode, kLineMode);
+        EXPECT_EQ(job.waiter(), 0u) << "the device still names it as waiting for a key";
         EXPECT_EQ(names_in(scene.dir.path), std::vector<std::string>{"PIC.ZRV"});
         return;
     }
@@ -453,7 +460,7 @@ struct HangingSaver : Scene {
 
 TEST(SaverOnTheTerminal, HangingSaverIsStoppedByCtrlCAndTheRunGoesOn) {
     HangingSaver scene;
-    Job job(Seat::terminal_session, scene.dir.path, {"-E./hang", "PIC.ZRV"}, scene.env());
+    Job job(Seat::terminal_session, scene.dir.path, scene.device(), {"-E./hang", "PIC.ZRV"});
     ASSERT_TRUE(job.read_until("saver running\n")) << job.out();
     EXPECT_EQ(job.lflag() & kLineMode, kLineMode) << "the saver runs with the terminal in its normal modes";
     job.type("\x03");
@@ -465,7 +472,7 @@ TEST(SaverOnTheTerminal, HangingSaverIsStoppedByCtrlCAndTheRunGoesOn) {
 
 TEST(SaverOnTheTerminal, SignalWhileTheSaverRunsLeavesNoPaletteFile) {
     HangingSaver scene;
-    Job job(Seat::terminal_session, scene.dir.path, {"-E./hang", "PIC.ZRV"}, scene.env());
+    Job job(Seat::terminal_session, scene.dir.path, scene.device(), {"-E./hang", "PIC.ZRV"});
     ASSERT_TRUE(job.read_until("saver running\n")) << job.out();
     ASSERT_TRUE(file_exists(scene.dir.file("PIC.RGB")));
     kill(job.pid(), SIGTERM);
@@ -476,11 +483,10 @@ TEST(SaverOnTheTerminal, SignalWhileTheSaverRunsLeavesNoPaletteFile) {
 }
 
 TEST(SaverOnTheTerminal, KeyModeComesBackWhenTheSaverReturns) {
-    if (!can_watch_processes()) GTEST_SKIP() << "no /proc to see the key wait";
     Scene scene;
     write_script(scene.dir.file("quick"), "exit 0\n");
     write_file(scene.dir.file("TWO.ZRV"), picture());
-    Job job(Seat::terminal_group, scene.dir.path, {"-E./quick", "-K", "PIC.ZRV", "TWO.ZRV"}, scene.env());
+    Job job(Seat::terminal_group, scene.dir.path, scene.device(), {"-E./quick", "-K", "PIC.ZRV", "TWO.ZRV"});
     ASSERT_TRUE(job.wait_for_key_wait());
     job.type("x");  // the saver runs for PIC.ZRV, then TWO.ZRV waits
     ASSERT_TRUE(job.read_until("\"TWO.ZRV\"\n")) << job.out();
@@ -495,10 +501,9 @@ TEST(SaverOnTheTerminal, KeyModeComesBackWhenTheSaverReturns) {
 // ---- Output before each wait ----------------------------------------------------------
 
 TEST(OutputBeforeEachWait, EveryPicturesLinesArriveBeforeItsWait) {
-    if (!can_watch_processes()) GTEST_SKIP() << "no /proc to see the key wait";
     Scene scene;
     write_file(scene.dir.file("TWO.P"), picture() + tiny_zrv(1, 2, "efgh"));
-    Job job(Seat::pipes, scene.dir.path, {"-K", "-I", "TWO.P"}, scene.env());
+    Job job(Seat::pipes, scene.dir.path, scene.device(), {"-K", "-I", "TWO.P"});
     const std::string type = std::string(text_type_label) + text_type_zrv;
     const std::string first = std::string(kHideKeysLine) + "\"TWO.P\"\n" + type + "Size     :   8 *   1\n\n";
     ASSERT_TRUE(job.wait_for_key_wait());
@@ -545,7 +550,7 @@ TEST_P(NamesOnATerminal, ShowAsTheHostHasThemAndTheTextStaysReadable) {
     const NameCase& c = GetParam();
     Scene scene;
     if (!c.file.empty()) write_file(scene.dir.file(c.file), picture());
-    Job job(Seat::terminal_group, scene.dir.path, {c.argument}, scene.env());
+    Job job(Seat::terminal_group, scene.dir.path, scene.device(), {c.argument});
     const int status = job.wait_status();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(job.out(), kHideCursor + c.shown + kShowCursor);
