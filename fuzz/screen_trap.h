@@ -36,7 +36,9 @@ inline void check_trapped_screen(const ScreenDevice& s) {
     const size_t palette = offsetof(ScreenDevice, palette);
     const size_t after_palette = palette + sizeof(ScreenDevice::palette);
     const size_t planes = offsetof(ScreenDevice, planes);
+    const size_t after_planes = planes + sizeof(ScreenDevice::planes);
     if (std::memcmp(now, then, palette) != 0 ||
-        std::memcmp(now + after_palette, then + after_palette, planes - after_palette) != 0)
+        std::memcmp(now + after_palette, then + after_palette, planes - after_palette) != 0 ||
+        std::memcmp(now + after_planes, then + after_planes, sizeof(ScreenDevice) - after_planes) != 0)
         std::abort();
 }
