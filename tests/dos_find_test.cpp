@@ -256,6 +256,22 @@ TEST(DosFind, SplitsDirectoryAndExtension) {
 TEST(DosFind, UpperCaseChangesOnlyAsciiLetters) {
     EXPECT_EQ(dos_upper("pic_1.zRv"), "PIC_1.ZRV");
     EXPECT_EQ(dos_upper("\xe9\x83t\x82\xa0z"), "\xe9\x83T\x82\xa0Z");  // bytes of other scripts stay
+    // In a code page 932 name the second byte of a full-width character is no letter: フ
+    // (83 74) stays フ and does not become サ (83 54); in a UTF-8 name every a..z changes.
+    EXPECT_EQ(dos_upper("\x83\x74\x82\x70.zrv"), "\x83\x74\x82\x70.ZRV");
+    EXPECT_EQ(dos_upper("\xe3\x81\x81" "a.zrv"), "\xe3\x81\x81" "A.ZRV");
+}
+
+TEST(DosFind, CodePage932NamesMatchByTheirOwnCharacters) {
+    TempDir dir;
+    write_file(dir.file("\x83\x74.zrv"), "x");  // フ.zrv
+    write_file(dir.file("\x83\x54.zrv"), "x");  // サ.zrv
+    EXPECT_EQ(names(find_once(dir.file("\x83\x54*.ZRV"))), Names{"\x83\x54.zrv"});
+    EXPECT_EQ(names(find_once(dir.file("\x83\x74.ZRV"))), Names{"\x83\x74.zrv"});
+    const std::vector<DosMatch> all = find_once(dir.file("*.zrv"));
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].upper_name, "\x83\x54.ZRV");
+    EXPECT_EQ(all[1].upper_name, "\x83\x74.ZRV");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // with the screen device's key buffer as a second keyboard.
 #include "pc98/console.h"
 
+#include "pc98/shift_jis.h"
+
 #include "pc98/exit_guard.h"
 #include "pc98/key_queue.h"
 #include "pc98/text_screen.h"
@@ -41,22 +43,6 @@ bool to_utf8(const char* text, size_t length, std::string& out) {
     if (iconv(cd, &in, &in_left, &dst, &out_left) == static_cast<size_t>(-1)) return false;
     if (iconv(cd, nullptr, nullptr, &dst, &out_left) == static_cast<size_t>(-1)) return false;
     out.resize(out.size() - out_left);
-    return true;
-}
-
-// True when the bytes are valid UTF-8.
-bool is_utf8(const char* text, size_t length) {
-    static iconv_t cd = iconv_open("UTF-8", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char sink[256];
-    char* in = const_cast<char*>(text);
-    size_t in_left = length;
-    while (in_left > 0) {
-        char* dst = sink;
-        size_t out_left = sizeof sink;
-        if (iconv(cd, &in, &in_left, &dst, &out_left) == static_cast<size_t>(-1) && errno != E2BIG) return false;
-    }
     return true;
 }
 

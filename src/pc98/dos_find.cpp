@@ -1,6 +1,8 @@
 // MS-DOS style wildcard search over host directories, each read once a run.
 #include "pc98/dos_find.h"
 
+#include "pc98/shift_jis.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,15 +17,16 @@ namespace {
 // ASCII upper case of one character.
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Matches one part (name or extension) as MS-DOS does: '?' is any one character or nothing
-// past the part's end, '*' takes the rest of the part and ends the pattern part.
+// Matches one part (name or extension), both in upper case, as MS-DOS does: '?' is any one
+// character or nothing past the part's end, '*' takes the rest of the part and ends the
+// pattern part.
 bool match_part(std::string_view pattern, std::string_view part) {
     size_t i = 0;
     for (; i < pattern.size(); ++i) {
         if (pattern[i] == '*') return true;
         if (i >= part.size()) {
             if (pattern[i] != '?') return false;
-        } else if (pattern[i] != '?' && upper(pattern[i]) != upper(part[i])) {
+        } else if (pattern[i] != '?' && pattern[i] != part[i]) {
             return false;
         }
     }
@@ -37,7 +40,7 @@ std::pair<std::string_view, std::string_view> split_name(std::string_view file) 
     return {file.substr(0, dot), file.substr(dot + 1)};
 }
 
-// True when a host file name matches the pattern's file part.
+// True when a host file name matches the pattern's file part, both in upper case.
 bool match_file(std::string_view pattern, std::string_view file) {
     auto [pattern_name, pattern_ext] = split_name(pattern);
     auto [name, ext] = split_name(file);
@@ -107,11 +110,13 @@ std::vector<DosMatch> wildcard_matches(const std::string& directory, const DosLi
                                        std::string_view file_pattern) {
     const std::string_view name_part = split_name(file_pattern).first;
     const std::string prefix = dos_upper(std::string(name_part.substr(0, name_part.find_first_of("*?"))));
+    const std::string upper_pattern = dos_upper(std::string(file_pattern));
     std::vector<DosMatch> matches;
     struct stat st;
     for (auto it = std::lower_bound(listing.entries.begin(), listing.entries.end(), prefix, UpperNameLess());
          it != listing.entries.end() && it->upper_name.starts_with(prefix); ++it) {
-        if (match_file(file_pattern, it->name) && is_ordinary_file(directory + it->name, st)) matches.push_back(*it);
+        if (match_file(upper_pattern, it->upper_name) && is_ordinary_file(directory + it->name, st))
+            matches.push_back(*it);
     }
     return matches;
 }
@@ -135,7 +140,7 @@ std::vector<DosMatch> name_matches(const std::string& directory, const DosListin
         auto [first, last] = std::equal_range(listing.entries.begin(), listing.entries.end(), k, UpperNameLess());
         for (auto it = first; it != last; ++it) {
             spelled_listed = spelled_listed || it->name == spelled;
-            if (!match_file(file_pattern, it->name) || !is_ordinary_file(directory + it->name, st)) continue;
+            if (!match_file(key, it->upper_name) || !is_ordinary_file(directory + it->name, st)) continue;
             matches.push_back(*it);
             files.emplace_back(st.st_dev, st.st_ino);
         }
@@ -184,8 +189,17 @@ std::string dos_extension_part(const std::string& path) {
     return dot == std::string::npos || dot < start ? std::string() : path.substr(dot);
 }
 
+// A name that is not UTF-8 is taken as code page 932, as names from the machine are: the
+// second byte of a full-width character is no letter, and keeps its value.
 std::string dos_upper(const std::string& text) {
     std::string out = text;
-    for (char& c : out) c = upper(c);
+    const bool shift_jis = !is_utf8(text.data(), text.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (shift_jis && is_shift_jis_lead(static_cast<uint8_t>(out[i])) && i + 1 < out.size()) {
+            ++i;
+            continue;
+        }
+        out[i] = upper(out[i]);
+    }
     return out;
 }

@@ -48,5 +48,6 @@ std::vector<DosMatch> dos_find_files(DosSearch& search, const std::string& patte
 std::string dos_directory_part(const std::string& path);
 // The pattern's extension with its dot ("" if none); a dot inside the directory does not count.
 std::string dos_extension_part(const std::string& path);
-// ASCII upper case (only a..z change).
+// Upper case as MS-DOS makes it: only a..z change, and in a name that is not UTF-8 (code
+// page 932 bytes) never the second byte of a full-width character.
 std::string dos_upper(const std::string& text);

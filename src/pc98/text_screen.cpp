@@ -2,6 +2,8 @@
 // scrolling and the escape sequences of the machine's console.
 #include "pc98/text_screen.h"
 
+#include "pc98/shift_jis.h"
+
 namespace {
 
 enum ParserState : uint8_t {
@@ -20,11 +22,6 @@ constexpr TextCell kBlank = {' ', kTextWhite, CELL_HALF};
 constexpr uint8_t kAnsiColours[8] = {
     0, TA_RED, TA_GREEN, TA_RED | TA_GREEN, TA_BLUE, TA_RED | TA_BLUE, TA_GREEN | TA_BLUE, kTextColourBits,
 };
-
-// True for the first byte of a Shift JIS full-width character.
-bool is_lead_byte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-// True for the second byte of a Shift JIS full-width character.
-bool is_trail_byte(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 // Blanks a whole row in white.
 void blank_row(TextScreen& t, int row) {
@@ -201,7 +198,7 @@ void text_screen_write(TextScreen& t, ConsoleParser& parser, const char* bytes, 
         if (parser.lead) {
             const uint8_t lead = parser.lead;
             parser.lead = 0;
-            if (is_trail_byte(b)) {
+            if (is_shift_jis_trail(b)) {
                 put_full(t, static_cast<uint16_t>(lead << 8 | b));
                 continue;
             }
@@ -221,7 +218,7 @@ void text_screen_write(TextScreen& t, ConsoleParser& parser, const char* bytes, 
             else if (t.cursor_column > 0) --t.cursor_column;
         } else if (b < 0x20 || b == 0x7F) {
             // other control codes leave the screen as it is
-        } else if (is_lead_byte(b)) {
+        } else if (is_shift_jis_lead(b)) {
             parser.lead = b;
         } else {
             put_half(t, b);
