@@ -79,8 +79,8 @@ const char kScript[] = R"(
 source /usr/share/bash-completion/bash_completion || exit 3
 cd "$1" && shift
 _completion_loader "$1"
-spec=$(complete -p "$1") || exit 4
-function=${spec#*-F }
+compspec=$(complete -p "$1") || exit 4
+function=${compspec#*-F }
 function=${function%% *}
 COMP_WORDS=("$@")
 COMP_CWORD=$(($# - 1))
