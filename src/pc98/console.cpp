@@ -2,10 +2,9 @@
 // with the screen device's key buffer as a second keyboard.
 #include "pc98/console.h"
 
-#include "pc98/shift_jis.h"
-
 #include "pc98/exit_guard.h"
 #include "pc98/key_queue.h"
+#include "pc98/shift_jis.h"
 #include "pc98/text_screen.h"
 
 #include <iconv.h>
@@ -90,17 +89,9 @@ int read_byte() {
     }
 }
 
-// True when standard input can be read right now without waiting (data or end of input).
-bool input_ready() {
-    pollfd p{0, POLLIN, 0};
-    int n;
-    do n = poll(&p, 1, 0);
-    while (n < 0 && errno == EINTR);
-    return n > 0 && (p.revents & (POLLIN | POLLHUP)) && !(p.revents & POLLNVAL);
-}
-
-// True when a read of standard input would not wait: ready, or not readable at all
-// (a closed or invalid descriptor, whose read fails at once).
+// True when a read of standard input would not wait, within timeout_ms: a key or the end
+// of input is there, or it is not readable at all (a closed or invalid descriptor, whose
+// read fails at once).
 bool input_answers(int timeout_ms) {
     pollfd p{0, POLLIN, 0};
     int n;
@@ -238,7 +229,7 @@ int console_flush_and_wait_key() {
 
 int console_poll_key() {
     int key = 0;
-    if (input_ready()) {
+    if (input_answers(0)) {
         key = read_byte();
         if (key < 0) key = 0;
     }

@@ -100,6 +100,24 @@ bool temporary_name(const char* path, char* temp, size_t temp_size) {
     return n >= 0 && static_cast<size_t>(n) < temp_size;
 }
 
+// A new file for a device beside `path`, under a temporary name left in `temp`: of the
+// device's size, its blocks allocated (so that a full disk is an error now and not a
+// fault later), with the mode given, mapped writable. Returns 0, or the error number with
+// nothing left behind.
+int new_device_file(const char* path, mode_t mode, char (&temp)[PATH_MAX], int& fd, ScreenDevice*& s) {
+    if (!temporary_name(path, temp, sizeof temp)) return ENAMETOOLONG;
+    fd = mkostemp(temp, O_CLOEXEC);
+    if (fd < 0) return errno;
+    int rc = fchmod(fd, mode) == 0 && ftruncate(fd, kDeviceBytes) == 0 ? 0 : errno;
+    if (rc == 0) rc = posix_fallocate(fd, 0, kDeviceBytes);
+    if (rc == 0 && !(s = map_fd(fd, true))) rc = errno;
+    if (rc != 0) {
+        close(fd);
+        unlink(temp);
+    }
+    return rc;
+}
+
 // Takes a version-1 device over: the same planes, palette and state with the text
 // screen and key buffer of power-on added, built complete under a temporary name and
 // renamed over the old file, so that no program ever sees a half-made device. Holding
@@ -120,20 +138,10 @@ bool take_over_version1(const char* path, int fd, char* error, size_t error_size
     if (fstat(fd, &held) != 0 || stat(real, &now) != 0 || held.st_ino != now.st_ino || held.st_dev != now.st_dev)
         return true;  // already replaced by another program
     if (check_device(fd, error, error_size) != DEVICE_VERSION_1) return true;
-    if (!temporary_name(real, temp, sizeof temp)) {
-        std::snprintf(error, error_size, "cannot take over the version-1 device: %s", std::strerror(ENAMETOOLONG));
-        return false;
-    }
-    const int out = mkostemp(temp, O_CLOEXEC);
-    if (out < 0) {
-        std::snprintf(error, error_size, "cannot take over the version-1 device: %s", std::strerror(errno));
-        return false;
-    }
-    int rc = fchmod(out, held.st_mode & 07777) == 0 && ftruncate(out, kDeviceBytes) == 0 ? 0 : errno;
-    if (rc == 0) rc = posix_fallocate(out, 0, kDeviceBytes);
+    int out = -1;
     ScreenDevice* s = nullptr;
-    if (rc == 0 && !(s = map_fd(out, true))) rc = errno;
-    if (s) {
+    int rc = new_device_file(real, held.st_mode & 07777, temp, out, s);
+    if (rc == 0) {
         const ssize_t n = pread(fd, s, kScreenVersion1Bytes, 0);
         if (n != static_cast<ssize_t>(kScreenVersion1Bytes)) {
             rc = n < 0 ? errno : EIO;
@@ -144,10 +152,10 @@ bool take_over_version1(const char* path, int fd, char* error, size_t error_size
             if (rename(temp, real) != 0) rc = errno;
         }
         munmap(s, kDeviceBytes);
+        close(out);
+        if (rc != 0) unlink(temp);
     }
-    close(out);
     if (rc != 0) {
-        unlink(temp);
         std::snprintf(error, error_size, "cannot take over the version-1 device: %s", std::strerror(rc));
         return false;
     }
@@ -185,34 +193,25 @@ ScreenDevice* map_existing(const char* path, bool writable, bool& missing, bool&
 ScreenDevice* create_new(const char* path, bool writable, bool& exists, char* error, size_t error_size) {
     exists = false;
     char temp[PATH_MAX];
-    if (!temporary_name(path, temp, sizeof temp)) {
-        std::snprintf(error, error_size, "cannot create: %s", std::strerror(ENAMETOOLONG));
-        return nullptr;
-    }
-    int fd = mkostemp(temp, O_CLOEXEC);
-    if (fd < 0) {
-        std::snprintf(error, error_size, "cannot create: %s", std::strerror(errno));
-        return nullptr;
-    }
     const mode_t mask = umask(0);
     umask(mask);
-    int rc = fchmod(fd, 0666 & ~mask) == 0 && ftruncate(fd, kDeviceBytes) == 0 ? 0 : errno;
-    // Reserves the blocks, so that a full disk is an error now and not a fault later.
-    if (rc == 0) rc = posix_fallocate(fd, 0, kDeviceBytes);
+    int fd = -1;
     ScreenDevice* s = nullptr;
-    if (rc == 0 && !(s = map_fd(fd, true))) rc = errno;
+    int rc = new_device_file(path, 0666 & ~mask, temp, fd, s);
+    if (rc != 0) {
+        std::snprintf(error, error_size, "cannot create: %s", std::strerror(rc));
+        return nullptr;
+    }
+    screen_power_on(*s);
     bool placed = false;
-    if (s) {
-        screen_power_on(*s);
-        // link() never replaces a file; renameat2 covers file systems without hard links.
-        if (link(temp, path) == 0) {
-            placed = true;
-            unlink(temp);
-        } else if (errno != EEXIST && renameat2(AT_FDCWD, temp, AT_FDCWD, path, RENAME_NOREPLACE) == 0) {
-            placed = true;
-        } else {
-            rc = errno;
-        }
+    // link() never replaces a file; renameat2 covers file systems without hard links.
+    if (link(temp, path) == 0) {
+        placed = true;
+        unlink(temp);
+    } else if (errno != EEXIST && renameat2(AT_FDCWD, temp, AT_FDCWD, path, RENAME_NOREPLACE) == 0) {
+        placed = true;
+    } else {
+        rc = errno;
     }
     if (placed && !writable) {
         munmap(s, kDeviceBytes);
