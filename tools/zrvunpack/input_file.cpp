@@ -1,7 +1,7 @@
 // Whole-file reads of the inputs, refusing what the loader could not hold.
 #include "zrvunpack/input_file.h"
 
-#include "base/picture_format.h"
+#include "load/buffer_block.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +11,6 @@
 #include <cstring>
 
 namespace {
-
-// The largest file whose length and spare bytes fit the loader's signed 32-bit count.
-constexpr int64_t kLargestFile = INT32_MAX - kSpareBytes;
 
 // Reads up to size bytes from the descriptor; false with the reason on a read error.
 bool read_all(int fd, std::vector<uint8_t>& bytes, size_t size, std::string& error) {
@@ -45,7 +42,7 @@ bool read_input_file(const std::string& path, std::vector<uint8_t>& bytes, std::
     bool good = fstat(fd, &st) == 0;
     if (!good) error = std::strerror(errno);
     else if (!S_ISREG(st.st_mode)) good = false, error = S_ISDIR(st.st_mode) ? "a directory" : "not a regular file";
-    else if (st.st_size > kLargestFile) good = false, error = "too large for the loader";
+    else if (st.st_size > kMaxBufferLength) good = false, error = "too large for the loader";
     else good = read_all(fd, bytes, static_cast<size_t>(st.st_size), error);
     close(fd);
     if (good && bytes.empty()) good = false, error = "empty file";
