@@ -2,9 +2,10 @@
 """The web page's size and speed: the module's bytes, and the time from dropping a
 full-screen file on the page to its picture on the canvas, in headless Chromium.
 
-The drop is a real drop event carrying the file; the time runs until the page has put the
-picture on its canvas (the exact one and the 4:3 view) and the browser has drawn the next
-frame. Needs build/bin (scripts/build) and build-web (scripts/web build).
+The drop is a real drop event carrying the file; the time runs until the page's worker
+has drawn the picture, the page has put it on its canvas (in square pixels and in 4:3)
+and the browser has drawn the next frame. Needs build/bin (scripts/build) and build-web
+(scripts/web build).
 """
 
 import base64
@@ -18,7 +19,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "web"))
-from page_test import BIN, SAMPLES, WEB, Browser, Page  # noqa: E402
+from page_support import BIN, SAMPLES, WEB, Browser, Page  # noqa: E402
 
 ROUNDS = 30
 
@@ -43,31 +44,35 @@ once();
 """
 
 
-# The module's own share for one file, in a module instance of its own: taking the bytes
-# in and decoding every picture, then turning the planes into RGBA pixels (ms, means).
+# The module's own share for one file, in a worker of its own as the page runs it: taking
+# the bytes in and decoding every picture, then turning the planes into colour indices
+# (ms, means).
 MODULE_ROUNDS = """
-const [data, rounds, done] = arguments;
-const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-createZrvModule().then((zrv) => {
-  let decode = 0;
-  let render = 0;
-  for (let i = 0; i < rounds + 5; i += 1) {
-    const t0 = performance.now();
-    const at = zrv._malloc(bytes.length);
-    zrv.HEAPU8.set(bytes, at);
-    zrv._zrv_open_file(at, bytes.length);
-    zrv._free(at);
-    while (zrv._zrv_next_picture()) {}
-    const t1 = performance.now();
-    zrv._zrv_render();
-    const t2 = performance.now();
-    if (i >= 5) {
-      decode += t1 - t0;
-      render += t2 - t1;
+const [module, data, rounds, done] = arguments;
+const bench = `
+  onmessage = (event) => createZrvModule().then((zrv) => {
+    const [bytes, rounds] = event.data;
+    let decode = 0;
+    let render = 0;
+    for (let i = 0; i < rounds + 5; i += 1) {
+      const t0 = performance.now();
+      const at = zrv._zrv_file_block(bytes.length) >>> 0;
+      zrv.HEAPU8.set(bytes, at);
+      zrv._zrv_open_block();
+      while (zrv._zrv_next_picture()) {}
+      const t1 = performance.now();
+      zrv._zrv_render_indices();
+      const t2 = performance.now();
+      if (i >= 5) {
+        decode += t1 - t0;
+        render += t2 - t1;
+      }
     }
-  }
-  done([decode / rounds, render / rounds]);
-});
+    postMessage([decode / rounds, render / rounds]);
+  });`;
+const worker = new Worker(URL.createObjectURL(new Blob([module, bench], { type: 'text/javascript' })));
+worker.onmessage = (event) => done(event.data);
+worker.postMessage([Uint8Array.from(atob(data), (c) => c.charCodeAt(0)), rounds]);
 """
 
 
@@ -99,7 +104,7 @@ def main():
         driver = browser.driver
         driver.set_script_timeout(120)
         print(f"drop to picture on the canvas, {ROUNDS} drops each (median / slowest):")
-        for query, label in (("", "4:3 view"), ("?exact", "exact pixels")):
+        for query, label in (("", "square pixels"), ("?shape=4:3", "4:3")):
             for name in files(work):
                 Page(driver, "file://" + os.path.join(WEB, "index.html") + query)
                 with open(os.path.join(work, name), "rb") as picture:
@@ -108,11 +113,13 @@ def main():
                 times = times[1:]  # the first drop also warms the page up
                 print(f"  {label:12}  {name:12} {len(data):7,} bytes  "
                       f"{statistics.median(times):5.1f} / {max(times):5.1f} ms")
-        print("in the module, means of 100 rounds: bytes in and decoded / planes to pixels:")
+        print("in the module, means of 100 rounds: bytes in and decoded / planes to colour indices:")
+        with open(os.path.join(WEB, "zrvl.js")) as module:
+            script = module.read()
         for name in files(work):
             with open(os.path.join(work, name), "rb") as picture:
                 data = base64.b64encode(picture.read()).decode()
-            decode, render = driver.execute_async_script(MODULE_ROUNDS, data, 100)
+            decode, render = driver.execute_async_script(MODULE_ROUNDS, script, data, 100)
             print(f"  {name:12}  {decode:5.2f} / {render:5.2f} ms")
     finally:
         browser.close()

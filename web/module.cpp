@@ -6,6 +6,7 @@
 #include "base/settings.h"
 #include "common/screen_image.h"
 #include "decode/decoders.h"
+#include "load/buffer_block.h"
 #include "load/file_buffer.h"
 #include "load/picture_info.h"
 #include "load/picture_walk.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -29,8 +31,11 @@ Settings settings;
 LoadState state;
 PictureWalk walk;
 char info[kPictureInfoSize];
-uint8_t screen_rgba[kScreenWidth * kScreenHeight * 4];
+uint8_t* next_block = nullptr;  // the next file's block while the page fills it
+int32_t next_length = 0;
+uint8_t screen_indices[kScreenWidth * kScreenHeight];
 uint8_t palette_colors[kPaletteBytes];
+uint8_t picture_colors[kPaletteBytes];
 int picture_area[4];
 std::vector<Palette> fade_steps;
 
@@ -40,6 +45,14 @@ int16_t percent(int value) { return static_cast<int16_t>(std::clamp(value, 0, 10
 // The fade's vertical-sync wait, while its steps are planned: notes the registers as
 // they stand before each step's write.
 void note_fade_step() { fade_steps.push_back(screen_palette(screen)); }
+
+// A palette's 16 colours as shown, 8-bit red, green and blue each, into `out`.
+const uint8_t* shown_palette(const Palette& palette, uint8_t* out) {
+    const auto colors = shown_colors(palette);
+    for (int n = 0; n < kPaletteEntries; ++n)
+        for (int c = 0; c < 3; ++c) out[3 * n + c] = colors[static_cast<size_t>(n)][static_cast<size_t>(c)];
+    return out;
+}
 
 // Writes a palette to the registers, entry by entry.
 void set_registers(const Palette& palette) {
@@ -71,13 +84,31 @@ EMSCRIPTEN_KEEPALIVE void zrv_set_options(int preset, int tone, int fade_tone) {
 // Clears the visible planes, as -C does before each file.
 EMSCRIPTEN_KEEPALIVE void zrv_clear_screen() { graphics_clear(screen); }
 
-// Takes a file's bytes (copied) and starts the walk over its pictures: 0, or -1 when they
-// do not fit in memory.
-EMSCRIPTEN_KEEPALIVE int zrv_open_file(const uint8_t* bytes, int size) {
+// Starts the walk over the next file's pictures and gives a block for its `size` bytes,
+// which the page fills before zrv_open_block: nullptr when the file is larger than the
+// loader takes or no block is had. The file before is released first.
+EMSCRIPTEN_KEEPALIVE uint8_t* zrv_file_block(int size) {
     release_buffer(state);
+    std::free(next_block);
+    next_block = nullptr;
     walk = walk_start(state);
-    return size >= 0 && copy_into_buffer(state, bytes, static_cast<size_t>(size)) ? 0 : -1;
+    if (size < 0 || size > kMaxBufferLength) return nullptr;
+    next_block = new_buffer_block(size);
+    next_length = size;
+    return next_block;
 }
+
+// Opens the filled block as the file being shown: 0, or -1 when there is none.
+EMSCRIPTEN_KEEPALIVE int zrv_open_block() {
+    if (!next_block) return -1;
+    take_buffer_block(state, next_block, next_length);
+    next_block = nullptr;
+    return 0;
+}
+
+// The largest file the loader takes, and the bytes of the open file not yet walked over.
+EMSCRIPTEN_KEEPALIVE int zrv_max_file_bytes() { return static_cast<int>(kMaxBufferLength); }
+EMSCRIPTEN_KEEPALIVE int zrv_bytes_left() { return state.buffer ? std::max(state.bytes_left, 0) : 0; }
 
 // Shows the file's next picture: its palette at the tone, then its body. 1, or 0 once the
 // file's data is used up (the file is then released).
@@ -105,6 +136,10 @@ EMSCRIPTEN_KEEPALIVE int zrv_picture_complete() { return body_complete(state) ? 
 // The last picture's -I lines, code page 932, zero-terminated.
 EMSCRIPTEN_KEEPALIVE const char* zrv_picture_info() { return info; }
 
+// The last picture's own palette as the savers show it (the palette file zrvl writes for
+// them holds it before the tone): 16 colours, 8-bit red, green and blue each.
+EMSCRIPTEN_KEEPALIVE const uint8_t* zrv_picture_colors() { return shown_palette(state.palette, picture_colors); }
+
 // The last picture's pixel area as the MAG save forms it (16-bit arithmetic), clipped to
 // the screen as the savers clip it: x1, y1, x2, y2 inclusive, or nullptr when nothing of it
 // lies on the screen.
@@ -119,25 +154,16 @@ EMSCRIPTEN_KEEPALIVE const int* zrv_picture_area() {
     return picture_area[0] <= picture_area[2] && picture_area[1] <= picture_area[3] ? picture_area : nullptr;
 }
 
-// The visible screen in the palette registers, 640 x 400 RGBA, as pc98screen png shows it;
-// the registers' colours as shown are kept for zrv_palette_colors.
-EMSCRIPTEN_KEEPALIVE const uint8_t* zrv_render() {
+// The visible screen as colour indices of the palette registers, 640 x 400, one byte a
+// pixel, as pc98screen png takes them.
+EMSCRIPTEN_KEEPALIVE const uint8_t* zrv_render_indices() {
     const IndexedImage image = screen_area_image(screen, 0, 0, kScreenWidth - 1, kScreenHeight - 1, screen_palette(screen));
-    uint8_t* out = screen_rgba;
-    for (const uint8_t index : image.pixels) {
-        const auto& color = image.colors[index];
-        *out++ = color[0];
-        *out++ = color[1];
-        *out++ = color[2];
-        *out++ = 255;
-    }
-    for (int n = 0; n < kPaletteEntries; ++n)
-        for (int c = 0; c < 3; ++c) palette_colors[3 * n + c] = image.colors[static_cast<size_t>(n)][static_cast<size_t>(c)];
-    return screen_rgba;
+    std::copy(image.pixels.begin(), image.pixels.end(), screen_indices);
+    return screen_indices;
 }
 
-// The 16 palette registers' colours at the last zrv_render, 8-bit red, green and blue each.
-EMSCRIPTEN_KEEPALIVE const uint8_t* zrv_palette_colors() { return palette_colors; }
+// The 16 palette registers' colours as shown now, 8-bit red, green and blue each.
+EMSCRIPTEN_KEEPALIVE const uint8_t* zrv_palette_colors() { return shown_palette(screen_palette(screen), palette_colors); }
 
 // The 16 palette registers as the raw bytes last written: red, green, blue each.
 EMSCRIPTEN_KEEPALIVE const uint8_t* zrv_palette_registers() { return &screen.palette[0][0]; }
@@ -159,9 +185,14 @@ EMSCRIPTEN_KEEPALIVE int zrv_fade_plan() {
     return static_cast<int>(fade_steps.size());
 }
 
-// Puts fade step n (0-based) into the registers.
-EMSCRIPTEN_KEEPALIVE void zrv_fade_show(int step) {
-    if (step >= 0 && step < static_cast<int>(fade_steps.size())) set_registers(fade_steps[static_cast<size_t>(step)]);
+// Fade step n (0-based) as the registers would hold it: the raw bytes, and the colours
+// shown; nullptr for a step the plan does not have. The registers stay as they are.
+EMSCRIPTEN_KEEPALIVE const uint8_t* zrv_fade_step_registers(int step) {
+    return step >= 0 && step < static_cast<int>(fade_steps.size()) ? fade_steps[static_cast<size_t>(step)].rgb : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t* zrv_fade_step_colors(int step) {
+    return zrv_fade_step_registers(step) ? shown_palette(fade_steps[static_cast<size_t>(step)], palette_colors)
+                                         : nullptr;
 }
 
 // The display's frames a second, times 100 (56.42 Hz): the pace of the fade.

@@ -1,33 +1,49 @@
-// The page around the loader's module: files in, stops of the run out, one at a time.
-// A stop is what zrvl -K shows at a key wait: each picture of a .P file, a whole .ZRV file.
+// The page around the run's worker: files in, stops out one at a time, and the ways to
+// move among them, the options, the display and the downloads. The address carries the
+// options and the stop, so that a link shows the same once the same files are opened.
 'use strict';
+/* global ZrvView, ZrvLists, ZrvPng, zrvWorker, zrvSamples */
 
 (() => {
   const $ = (id) => document.getElementById(id);
-  const screen = $('screen');
-  const screenContext = screen.getContext('2d');
-  const view = $('view');
-  const prescaled = document.createElement('canvas');
-  const sjis = new TextDecoder('shift_jis');
-  const WIDTH = 640;
-  const HEIGHT = 400;
-  const KINDS = { 1: 'zrv', 2: 'zrv with palette', 3: 'beta', 4: 'headerless tile' };  // by ImageType
+  const stage = $('stage');
+  const canvas = $('screen');
+  const view = ZrvView.create({
+    canvas, stage, box: $('view'), zoom: $('zoom'), shape: $('shape'), palette: $('palette'),
+  });
+  const SHOW_PROGRESS_MS = 200;  // work shorter than this shows no progress
+  const THUMBNAILS_KEPT = 600;
+  const PICTURE_ROW = 112;       // px: one picture's -I lines
+  const THUMB_CELL = 96;         // px: one thumbnail
+  const DEFAULTS = { preset: 2, tone: 100 };
 
-  let zrv = null;         // the module, once loaded
-  let files = [];         // {name, bytes, isP} in the order of their upper-case names
-  let notes = [];         // one line for each file passed over when opened
+  let worker = null;
+  let runId = 0;
+  let files = [];           // {name, file, isP} in the order of their upper-case names
+  let notes = [];           // lines for what the last choice of files passed over
   let problems = new Map(); // file index -> the line saying what is wrong with it
-  let run = null;         // the walk through the files: {file, open, picture, done, ended}
-  let position = -1;      // the stop on screen; run.done when past the last one
-  let pictures = [];      // what the stop on screen drew
-  let fading = 0;         // the fade's animation frame request, while it runs
-  let reports = 0;        // how often the page has told what it did
+  let stops = [];           // what each stop drew, as the worker tells it
+  let total = null;         // the run's stops, once the walk has reached its end
+  let counting = false;     // the walk is on its way to the end
+  let position = -1;        // the stop on screen; total when past the last one
+  let frame = null;         // the screen shown: {stop, indices, colors, registers}
+  let asked = -1;           // the stop whose screen is on its way
+  let askedLast = false;    // End was pressed before the stops were counted
+  let previous = null;      // the run before, while the new one has shown nothing
+  let shownOptions = null;  // the controls' values for the run on screen
+  let fade = null;          // the closing fade while it runs: {request} of its next frame
+  let fadeAsked = false;
+  let busySince = 0;        // when the worker's current work began (0: it is idle)
+  let linkedStop = -1;      // the stop the address names, for the first files opened
+  let reports = 0;
+  const thumbnails = new Map();  // stop -> ImageData, the latest last
+  const thumbnailsAsked = new Set();
 
   // Options as the module takes them; an empty tone is 100 as -V alone, an empty fade
   // target the tone as -K alone.
   function options() {
     const number = (id, empty) => ($(id).value.trim() === '' ? empty : Math.trunc(Number($(id).value)) || 0);
-    const tone = number('tone', 100);
+    const tone = number('tone', DEFAULTS.tone);
     return {
       preset: Number($('preset').value),
       tone,
@@ -37,228 +53,566 @@
     };
   }
 
-  // A run from the start: the screen at power-on, the first file not yet open.
-  function startRun() {
-    const o = options();
-    zrv._zrv_power_on();
-    zrv._zrv_set_options(o.preset, o.tone, o.fadeTone);
-    run = { file: 0, open: false, picture: 0, done: 0, ended: false };
-  }
+  // ---- the worker ----
 
-  // Hands file i to the module, after the clear when asked: false when it cannot be held.
-  function openFile(i) {
-    const file = files[i];
-    if (options().clear) zrv._zrv_clear_screen();
-    const at = zrv._malloc(Math.max(file.bytes.length, 1));
-    let result = -1;
-    if (at !== 0) {
-      zrv.HEAPU8.set(file.bytes, at);
-      result = zrv._zrv_open_file(at, file.bytes.length);
-      zrv._free(at);
-    }
-    if (result !== 0) {
-      problems.set(i, `${file.name}: too large to hold in memory; passed over.`);
-      return false;
-    }
-    if (file.bytes.length === 0) problems.set(i, `${file.name}: the file is empty.`);
-    run.picture = 0;
-    return true;
-  }
-
-  // What the module says of the picture it has just drawn.
-  function describe(i) {
-    const file = files[i];
-    run.picture += 1;
-    const info = zrv._zrv_picture_info();
-    const picture = {
-      file: file.name,
-      number: run.picture,
-      type: zrv._zrv_picture_type(),
-      info: sjis.decode(zrv.HEAPU8.subarray(info, zrv.HEAPU8.indexOf(0, info))),
-      x: zrv._zrv_picture_x0() * 8,
-      y: zrv._zrv_picture_y0(),
-      width: zrv._zrv_picture_width() * 8,
-      height: zrv._zrv_picture_height(),
-      area: null,
+  function startWorker() {
+    const source = `(${zrvWorker.toString()})();`;
+    worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+    worker.onmessage = (event) => heard(event.data);
+    worker.onerror = (event) => {
+      event.preventDefault();
+      notes = [`The page's worker stopped (${event.message || 'no reason given'}); the files are walked again.`];
+      worker.terminate();
+      startWorker();
+      if (files.length > 0) {
+        asked = Math.max(0, Math.min(position, lastStop()));
+        send('run', { files: files, options: options(), stop: asked, index: true });
+      }
+      drawSide();
     };
-    const area = zrv._zrv_picture_area();
-    if (area) picture.area = Array.from(zrv.HEAP32.subarray(area >> 2, (area >> 2) + 4));
-    if (!zrv._zrv_picture_complete() && file.bytes.length > 0) {
-      problems.set(i, `${file.name}: the data ends inside picture ${picture.number} (${KINDS[picture.type]}, ` +
-        `${picture.width} × ${picture.height}); it is drawn as far as the data goes.`);
-    }
-    return picture;
   }
 
-  // Draws the next stop's pictures and gives them, or null at the end of the run.
-  function nextStop() {
-    const drawn = [];
-    while (run.file < files.length) {
-      const i = run.file;
-      if (!run.open) {
-        if (!openFile(i)) {
-          run.file += 1;
-          continue;
-        }
-        run.open = true;
-      }
-      while (zrv._zrv_next_picture()) {
-        drawn.push(describe(i));
-        if (files[i].isP) return drawn;
-      }
-      run.open = false;
-      run.file += 1;
-      if (!files[i].isP) return drawn;
-    }
-    run.ended = true;
-    return null;
+  function send(type, data = {}) {
+    if (type === 'run') runId += 1;
+    worker.postMessage({ type, run: runId, ...data });
   }
 
-  // Moves to stop `target` (from 0), replaying the run from the start when it lies behind.
-  function show(target, replay = false) {
-    if (!zrv || files.length === 0) return;
-    if (run && run.ended && position === run.done && target > position && !replay) return;  // the run has ended
+  const lastStop = () => (total === null ? Math.max(stops.length - 1, 0) : Math.max(total - 1, 0));
+
+  const heardHandlers = {
+    stops(data) {
+      for (const stop of data.stops) stops[stop.stop] = stop;
+      drawStrip('more');
+      drawStatus();
+    },
+    problem(data) {
+      problems.set(data.file, data.text);
+      drawMessages();
+    },
+    ended(data) {
+      total = data.total;
+      counting = false;
+      if (total === 0) {
+        asked = -1;
+        previous = null;
+        position = 0;
+        frame = null;
+        view.show(null);
+        shown();
+        return;
+      }
+      if (askedLast) {
+        askedLast = false;
+        go(total - 1);
+      } else if (asked >= total) {
+        asked = -1;
+        if (position === total - 1) toEnd();
+        else go(total - 1);
+      }
+      drawStatus();
+    },
+    frame(data) {
+      if (data.stop !== asked) return;
+      asked = -1;
+      previous = null;
+      frame = data;
+      position = data.stop;
+      view.show(frame);
+      shown();
+    },
+    fade(data) {
+      if (!fadeAsked || position !== total) return;
+      fadeAsked = false;
+      runFade(data.steps, data.framesPer100Seconds);
+    },
+    thumbnail(data) {
+      thumbnails.delete(data.stop);
+      thumbnails.set(data.stop, new ImageData(data.pixels, data.width, data.height));
+      for (const old of thumbnails.keys()) {
+        if (thumbnails.size <= THUMBNAILS_KEPT) break;
+        thumbnails.delete(old);
+        thumbnailsAsked.delete(old);
+      }
+      const cell = $('strip').querySelector(`[data-stop="${data.stop}"] canvas`);
+      if (cell) cell.getContext('2d').putImageData(thumbnails.get(data.stop), 0, 0);
+    },
+    progress(data) {
+      if (!busySince) busySince = performance.now();
+      if (performance.now() - busySince < SHOW_PROGRESS_MS) return;
+      const file = files[data.file];
+      const part = data.bytes > 0 ? data.done / data.bytes : 1;
+      $('progress').hidden = false;
+      $('progress-bar').value = part;
+      $('progress-label').textContent = data.reading
+        ? `Reading ${file.name} (file ${data.file + 1} of ${files.length}): ${Math.floor(part * 100)} %`
+        : `Drawing ${file.name}: picture ${data.pictures.toLocaleString('en')}, ${Math.floor(part * 100)} %` +
+          ` · ${data.stops.toLocaleString('en')} stop${data.stops === 1 ? '' : 's'} so far`;
+      report('working');
+    },
+    idle() {
+      idle();
+    },
+    paused() {
+      idle();
+    },
+  };
+
+  function heard(data) {
+    if (data.run === runId) heardHandlers[data.type](data);
+  }
+
+  function idle() {
+    busySince = 0;
+    $('progress').hidden = true;
+    counting = false;
+    drawStatus();
+  }
+
+  // ---- the run ----
+
+  // A new run of these files (or of the same files in new options), at stop `target`.
+  function startRun(runFiles, target) {
     stopFade();
-    if (target < 0) target = 0;
-    if (replay || !run || target < run.done) startRun();
-    let last = run.done > 0 ? pictures : [];
-    while (run.done <= target && !run.ended) {
-      const drawn = nextStop();
-      if (!drawn) break;
-      last = drawn;
-      run.done += 1;
+    if (frame && !previous) {
+      previous = { files, problems, stops, total, position, frame, options: shownOptions };
     }
-    const pastEnd = target >= run.done;
-    position = pastEnd ? run.done : target;
-    pictures = last;
-    draw();
-    if (pastEnd && options().fade) fade();
-    else report(pastEnd ? 'end' : 'shown');
+    files = runFiles;
+    shownOptions = controlValues();
+    problems = new Map();
+    stops = [];
+    total = null;
+    counting = true;
+    position = -1;
+    thumbnails.clear();
+    thumbnailsAsked.clear();
+    asked = target;
+    askedLast = false;
+    fadeAsked = false;
+    send('run', { files: files, options: options(), stop: target, index: true });
+    drawStrip('run');
+    drawMessages();
+    drawStatus();
+  }
+
+  // Moves to stop `target` (from 0); past the last one is the run's end.
+  function go(target) {
+    if (!worker || files.length === 0) return;
+    stopFade();
+    const to = Math.max(0, target);
+    if (total !== null && to >= total) {
+      if (position >= total - 1) toEnd();
+      else go(total - 1);
+      return;
+    }
+    asked = to;
+    send('frame', { stop: to });
+  }
+
+  const from = () => (asked >= 0 ? asked : position);
+  const next = () => {
+    if (total === null || position < total) go(from() + 1);
+  };
+  const back = () => go(Math.min(from(), lastStop() + 1) - 1);
+  const first = () => go(0);
+  function last() {
+    if (total !== null) {
+      go(total - 1);
+      return;
+    }
+    askedLast = true;
+    counting = true;
+    send('end');
+  }
+
+  // Past the last stop: the screen stays as zrvl leaves it, faded when asked.
+  function toEnd() {
+    position = total;
+    shown();
+    if (options().fade) {
+      fadeAsked = true;
+      send('fade');
+    }
   }
 
   // Runs the closing fade, one step per frame of the 56.42 Hz display.
-  function fade() {
-    const steps = zrv._zrv_fade_plan();
-    const frame = 100000 / zrv._zrv_frames_per_100_seconds();
+  function runFade(steps, framesPer100Seconds) {
+    const period = 100000 / framesPer100Seconds;
     const start = performance.now();
-    let shown = -1;
+    let done = -1;
+    fade = { request: 0 };
     report('fading');
     const tick = () => {
-      // Step k is written after the (k + 1)-th vertical sync.
-      const due = Math.min(steps - 1, Math.floor((performance.now() - start) / frame) - 1);
-      if (due > shown) {
-        zrv._zrv_fade_show(due);  // a frame the page missed is passed over, as the display would
-        shown = due;
-        draw();
+      // Step k is written after the (k + 1)-th vertical sync; a frame the page missed is
+      // passed over, as the display would pass it over.
+      const due = Math.min(steps.length - 1, Math.floor((performance.now() - start) / period) - 1);
+      if (due > done) {
+        done = due;
+        view.recolor(steps[due].colors, steps[due].registers);
+        frame = { ...frame, colors: steps[due].colors, registers: steps[due].registers };
       }
-      if (shown < steps - 1) {
-        fading = requestAnimationFrame(tick);
+      if (done < steps.length - 1) {
+        fade.request = requestAnimationFrame(tick);
       } else {
-        fading = 0;
+        fade = null;
         report('faded');
       }
     };
-    if (steps > 0) fading = requestAnimationFrame(tick);
-    else report('faded');
+    if (steps.length > 0) fade.request = requestAnimationFrame(tick);
+    else {
+      fade = null;
+      report('faded');
+    }
   }
 
-  // Ends a fade that is still running.
   function stopFade() {
-    if (fading) cancelAnimationFrame(fading);
-    fading = 0;
+    if (fade) cancelAnimationFrame(fade.request);
+    fade = null;
+    fadeAsked = false;
   }
 
-  // The screen from the module onto the exact canvas, then the 4:3 view, the palette and the lines.
-  function draw() {
-    const at = zrv._zrv_render();
-    const pixels = new Uint8ClampedArray(zrv.HEAPU8.buffer, at, WIDTH * HEIGHT * 4);
-    screenContext.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0);
-    drawView();
-    drawPalette();
+  // The page has moved to a stop (or the run's end): everything that follows it.
+  function shown() {
     drawSide();
+    drawStrip('moved');
+    remember();
+    report(position === total ? 'end' : 'shown');
   }
 
-  // The 4:3 picture of the monitor: a whole-number pre-scale, then a smooth scale to the size shown.
-  function drawView() {
-    const exact = $('exact').checked;
-    document.body.classList.toggle('exact', exact);
-    if (exact) return;
-    const stage = $('stage');
-    const cssWidth = Math.max(320, Math.min(stage.clientWidth, (window.innerHeight - stage.offsetTop - 16) * 4 / 3));
-    const ratio = window.devicePixelRatio || 1;
-    const width = Math.round(cssWidth * ratio);
-    const height = Math.round(cssWidth * 3 / 4 * ratio);
-    // Canvases keep their size from picture to picture: a new size costs a new backing store.
-    if (view.width !== width || view.height !== height) {
-      view.style.width = `${cssWidth}px`;
-      view.style.height = `${cssWidth * 3 / 4}px`;
-      view.width = width;
-      view.height = height;
-    }
-    const n = Math.max(1, Math.ceil(width / WIDTH), Math.ceil(height / HEIGHT));
-    if (prescaled.width !== WIDTH * n) {
-      prescaled.width = WIDTH * n;
-      prescaled.height = HEIGHT * n;
-    }
-    const pre = prescaled.getContext('2d');
-    pre.imageSmoothingEnabled = false;
-    pre.drawImage(screen, 0, 0, prescaled.width, prescaled.height);
-    const context = view.getContext('2d');
-    context.imageSmoothingEnabled = true;
-    context.imageSmoothingQuality = 'high';
-    context.drawImage(prescaled, 0, 0, width, height);
-  }
-
-  // The 16 registers as shown, with their raw values.
-  function drawPalette() {
-    const colors = zrv.HEAPU8.subarray(zrv._zrv_palette_colors(), zrv._zrv_palette_colors() + 48);
-    const registers = zrv.HEAPU8.subarray(zrv._zrv_palette_registers(), zrv._zrv_palette_registers() + 48);
-    const box = $('palette');
-    box.replaceChildren();
-    for (let n = 0; n < 16; n += 1) {
-      const cell = document.createElement('span');
-      const raw = Array.from(registers.subarray(3 * n, 3 * n + 3));
-      const digits = raw.every((v) => v < 16) ? raw.map((v) => v.toString(16).toUpperCase()).join('')
-        : raw.map((v) => v.toString(16).toUpperCase().padStart(2, '0')).join(' ');
-      cell.style.backgroundColor = `rgb(${colors[3 * n]}, ${colors[3 * n + 1]}, ${colors[3 * n + 2]})`;
-      cell.title = `${n}: ${digits}`;
-      cell.textContent = digits;
-      box.append(cell);
+  // Stops the work under way; a run that has shown nothing yet gives way to the one before.
+  function cancel() {
+    send('pause');
+    asked = -1;
+    askedLast = false;
+    counting = false;
+    stopFade();
+    if (previous) {
+      const back = previous;
+      previous = null;
+      ({ files, problems, stops, total, position, frame } = back);
+      shownOptions = back.options;
+      setControls(shownOptions);
+      notes = ['Opening was cancelled; the files before are shown again.'];
+      send('run', { files: files, options: options(), stop: -1, index: false });
+      view.show(frame);
+      drawStrip('run');
+      shown();
+    } else if (!frame) {
+      files = [];
+      stops = [];
+      total = null;
+      notes = ['Opening was cancelled.'];
+      drawSide();
+      report('cancelled');
+    } else {
+      drawSide();
+      report('cancelled');
     }
   }
 
-  // The status line, the -I lines of the stop's pictures and the lines on files.
-  function drawSide() {
-    if (!run) return;
-    const box = $('pictures');
-    box.replaceChildren();
-    for (const picture of pictures) {
-      const block = document.createElement('section');
-      const title = document.createElement('h2');
-      title.textContent = `${picture.file} · picture ${picture.number}`;
-      const info = document.createElement('pre');
-      info.textContent = `${picture.info.trimEnd()}\nPlace    : ${picture.x}, ${picture.y}`;
-      block.append(title, info);
-      box.append(block);
+  // ---- files ----
+
+  // Takes new files: .ZRV and .P ones in the order of their upper-case names, as zrvl's
+  // search gives them. With none among them the run on screen stays as it is.
+  function take(list) {
+    const chosen = Array.from(list).map((file) => ({ name: file.name.toUpperCase(), file }));
+    chosen.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+    const pictures = chosen.filter((f) => /\.(ZRV|P)$/.test(f.name)).map((f) => ({ ...f, isP: f.name.endsWith('.P') }));
+    notes = chosen.filter((f) => !/\.(ZRV|P)$/.test(f.name)).map((f) => `${f.name}: not a .ZRV or .P file; passed over.`);
+    if (pictures.length === 0) {
+      drawMessages();
+      report(files.length > 0 ? 'passed-over' : 'empty');
+      return;
     }
-    const lines = [...notes];
-    for (let i = 0; i < files.length; i += 1) if (problems.has(i) && i <= run.file) lines.push(problems.get(i));
-    $('messages').replaceChildren(...lines.map((text) => {
-      const item = document.createElement('li');
-      item.textContent = text;
-      return item;
+    const target = linkedStop >= 0 ? linkedStop : 0;
+    linkedStop = -1;
+    startRun(pictures, target);
+  }
+
+  function showSamples() {
+    const open = () => take(zrvSamples.map(({ name, hex }) => {
+      const bytes = new Uint8Array(hex.length / 2);
+      for (let i = 0; i < bytes.length; i += 1) bytes[i] = parseInt(hex.substr(2 * i, 2), 16);
+      return new File([bytes], name);
     }));
-    let status = 'End of the run.';
-    if (position < run.done && pictures.length > 0) {
-      const first = pictures[0];
-      const index = files.findIndex((f) => f.name === first.file);
-      const which = files[index].isP ? `picture ${first.number}` : `${pictures.length} picture${pictures.length > 1 ? 's' : ''}`;
-      status = `${first.file} · file ${index + 1} of ${files.length} · ${which}`;
+    if (typeof zrvSamples !== 'undefined') {
+      open();
+      return;
     }
-    $('status').textContent = status;
+    const script = document.createElement('script');
+    script.src = 'samples.js';
+    script.onload = open;
+    document.head.append(script);
   }
 
-  // Tells whoever watches (tests, benchmarks) what the page has just done.
+  // ---- what is shown beside the screen ----
+
+  function drawSide() {
+    drawMessages();
+    drawPictures();
+    drawStatus();
+  }
+
+  // The stop on screen, or the last one past the end.
+  const shownStop = () => stops[total !== null && position >= total ? total - 1 : position];
+
+  function drawMessages() {
+    const stop = shownStop();
+    const reached = position === total ? Infinity : stop ? stop.file : -1;
+    const lines = [...notes];
+    for (let i = 0; i < files.length; i += 1) if (problems.has(i) && i <= reached) lines.push(problems.get(i));
+    $('messages').replaceChildren(...lines.map((text) => Object.assign(document.createElement('li'), { textContent: text })));
+  }
+
+  // The -I lines of the stop's pictures, made only for the rows in view.
+  const pictureList = ZrvLists.virtual({
+    box: $('pictures'),
+    size: PICTURE_ROW,
+    most: 4,
+    make(i) {
+      const stop = shownStop();
+      const p = stop.pictures;
+      const picture = { number: p.first + i, info: p.lines[p.info[i]], x: p.x[i], y: p.y[i] };
+      const file = files[stop.file];
+      const row = document.createElement('div');
+      row.className = 'picture';
+      row.setAttribute('role', 'listitem');
+      row.setAttribute('aria-posinset', String(i + 1));
+      row.setAttribute('aria-setsize', String(p.count));
+      const title = document.createElement('h3');
+      title.textContent = `${file.name} · picture ${picture.number}`;
+      const info = document.createElement('pre');
+      const lines = `${picture.info.trimEnd()}\nPlace    : ${picture.x}, ${picture.y}`.split('\n');
+      lines.forEach((text, n) => {
+        const line = document.createElement('span');
+        line.textContent = text + (n < lines.length - 1 ? '\n' : '');
+        if (/[^\x20-\x7e]/.test(text)) line.lang = 'ja';
+        info.append(line);
+      });
+      row.append(title, info);
+      return row;
+    },
+  });
+
+  function drawPictures() {
+    const stop = shownStop();
+    pictureList.resize(stop ? stop.pictures.count : 0);
+  }
+
+  // How far along the run the stop on screen is, and which picture of which file it shows.
+  function drawStatus() {
+    let text = 'Nothing open yet.';
+    let label = 'The screen: nothing shown yet';
+    const count = total !== null ? `${total}` : `${stops.length}${counting ? '…' : ' or more'}`;
+    const stop = shownStop();
+    if (files.length > 0 && position < 0) {
+      text = `Opening ${files[0].name}${files.length > 1 ? ` and ${files.length - 1} more` : ''}…`;
+    } else if (files.length > 0 && total === 0) {
+      text = 'The files hold no picture to show.';
+    } else if (files.length > 0 && position === total && stop) {
+      text = `End of the run: ${total} stop${total === 1 ? '' : 's'} in ${files.length} file${files.length === 1 ? '' : 's'}.`;
+      label = `The screen at the end of the run`;
+    } else if (stop && position >= 0) {
+      const file = files[stop.file];
+      const drawn = stop.pictures.count;
+      let which = `${drawn.toLocaleString('en')} picture${drawn === 1 ? '' : 's'}`;
+      if (file.isP) {
+        const ofFile = stops.filter((s) => s && s.file === stop.file).length;
+        const complete = total !== null || stops.some((s) => s && s.file > stop.file);
+        which = `picture ${stop.pictures.first} of ${ofFile}${complete ? '' : '…'}`;
+      }
+      text = `Stop ${position + 1} of ${count} · ${file.name} · file ${stop.file + 1} of ${files.length} · ${which}`;
+      label = `The screen: ${file.name}, ${which}`;
+    }
+    $('status').textContent = text;
+    canvas.setAttribute('aria-label', label);
+    $('strip-title').textContent = stops.length > 0 ? `Stop ${Math.min(position, lastStop()) + 1} of ${count}` : 'Stops';
+    if (document.activeElement !== $('goto')) $('goto').value = position >= 0 && files.length > 0 ? String(Math.min(position, lastStop()) + 1) : '';
+    $('goto').max = String(total !== null ? total : '');
+    document.body.classList.toggle('open', files.length > 0);
+    for (const id of ['first', 'back', 'next', 'last', 'goto', 'save-screen', 'save-picture']) $(id).disabled = !frame;
+  }
+
+  // ---- the thumbnails ----
+
+  const strip = ZrvLists.virtual({
+    box: $('strip'),
+    size: THUMB_CELL,
+    across: true,
+    make(i) {
+      const stop = stops[i];
+      const cell = document.createElement('button');
+      cell.type = 'button';
+      cell.className = 'thumb';
+      cell.dataset.stop = String(i);
+      markCell(cell);
+      const picture = document.createElement('canvas');
+      picture.width = 160;
+      picture.height = 100;
+      const number = document.createElement('span');
+      number.textContent = String(i + 1);
+      cell.append(picture, number);
+      if (stop) {
+        const file = files[stop.file];
+        cell.setAttribute('aria-label', `Stop ${i + 1}: ${file.name}${file.isP ? `, picture ${stop.pictures.first}` : ''}`);
+        if (thumbnails.has(i)) picture.getContext('2d').putImageData(thumbnails.get(i), 0, 0);
+        else if (!thumbnailsAsked.has(i)) wantedThumbnails.push(i);
+      }
+      return cell;
+    },
+  });
+  let wantedThumbnails = [];
+
+  // The stop on screen is the strip's one place in the Tab order.
+  function markCell(cell) {
+    const current = Number(cell.dataset.stop) === Math.min(position, lastStop());
+    cell.tabIndex = current ? 0 : -1;
+    if (current) cell.setAttribute('aria-current', 'true');
+    else cell.removeAttribute('aria-current');
+  }
+
+  // The strip for a new run ('run'), with more stops ('more'), or after a move ('moved').
+  function drawStrip(change) {
+    wantedThumbnails = [];
+    if (change !== 'moved') strip.resize(stops.length, change === 'more');
+    if (change !== 'more' && position >= 0) strip.reveal(Math.min(position, lastStop()));
+    const cells = $('strip').querySelectorAll('.thumb');
+    cells.forEach(markCell);
+    askThumbnails();
+    if ($('strip').contains(document.activeElement) && document.activeElement.tabIndex !== 0) {
+      const current = $('strip').querySelector('.thumb[tabindex="0"]');
+      if (current) current.focus();
+    }
+  }
+
+  function askThumbnails() {
+    if (wantedThumbnails.length === 0) return;
+    wantedThumbnails.forEach((i) => thumbnailsAsked.add(i));
+    send('thumbnails', { stops: wantedThumbnails });
+    wantedThumbnails = [];
+  }
+  $('strip').addEventListener('scroll', askThumbnails, { passive: true });
+  $('strip').addEventListener('click', (event) => {
+    const cell = event.target.closest('.thumb');
+    if (cell) go(Number(cell.dataset.stop));
+  });
+
+  // ---- downloads ----
+
+  function download(bytes, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  const baseName = () => (shownStop() ? files[shownStop().file].name.replace(/\.[^.]*$/, '') : 'SCREEN');
+
+  // The whole screen as pc98screen png writes it: square pixels (pHYs 1:1), or the 4:3
+  // picture of 480 lines as its --aspect writes it.
+  function saveScreen() {
+    if (!frame) return;
+    const { indices, colors } = frame;
+    const tall = view.fourThree();
+    download(ZrvPng.indexed({
+      width: ZrvView.WIDTH,
+      height: tall ? ZrvView.TALL : ZrvView.HEIGHT,
+      indexAt: tall ? (x, y) => indices[view.sourceLine(y) * ZrvView.WIDTH + x] : (x, y) => indices[y * ZrvView.WIDTH + x],
+      colors,
+      pixelsPerUnit: [1, 1],
+    }), `${baseName()}-screen.png`);
+  }
+
+  // The area of the stop's last picture, clipped to the screen, as pngdsave writes it after
+  // zrvl -Epngdsave: in that picture's own palette, with its place (oFFs) and the pixel's
+  // shape (pHYs 1:1, or 6:5 for the 4:3 monitor).
+  function savePicture() {
+    const stop = shownStop();
+    if (!frame || !stop) return;
+    const number = stop.pictures.first + stop.pictures.count - 1;
+    if (!stop.area) {
+      notes = [`Picture ${number} of ${files[stop.file].name} lies off the screen; there is nothing to save.`];
+      drawMessages();
+      return;
+    }
+    const [x1, y1, x2, y2] = stop.area;
+    const { indices } = frame;
+    download(ZrvPng.indexed({
+      width: x2 - x1 + 1,
+      height: y2 - y1 + 1,
+      indexAt: (x, y) => indices[(y1 + y) * ZrvView.WIDTH + x1 + x],
+      colors: stop.colors,
+      offset: [x1, y1],
+      pixelsPerUnit: view.fourThree() ? [6, 5] : [1, 1],
+    }), `${baseName()}-${number}.png`);
+  }
+
+  // ---- the address ----
+
+  function controlValues() {
+    return { preset: $('preset').value, tone: $('tone').value, clear: $('clear').checked, fade: $('fade').checked,
+      fadeTone: $('fade-tone').value };
+  }
+
+  function setControls(values) {
+    $('preset').value = values.preset;
+    $('tone').value = values.tone;
+    $('clear').checked = values.clear;
+    $('fade').checked = values.fade;
+    $('fade-tone').value = values.fadeTone;
+  }
+
+  // The options, the display and the stop into the address, as a link would give them.
+  function remember() {
+    const o = options();
+    const params = new URLSearchParams();
+    if (o.preset !== DEFAULTS.preset) params.set('preset', o.preset < 0 ? 'off' : String(o.preset));
+    if (o.tone !== DEFAULTS.tone) params.set('tone', String(o.tone));
+    if (o.clear) params.set('clear', '1');
+    if (o.fade) params.set('fade', String(o.fadeTone));
+    if (view.fourThree()) params.set('shape', '4:3');
+    if ($('zoom').value !== 'fit') params.set('zoom', $('zoom').value);
+    if (files.length > 0 && position >= 0) params.set('stop', String(Math.min(position, lastStop()) + 1));
+    const query = params.toString();
+    history.replaceState(null, '', query ? `?${query}` : window.location.pathname);
+  }
+
+  // The address's options, each only when it is one the controls have.
+  function readAddress() {
+    const params = new URLSearchParams(window.location.search);
+    const whole = (name, low, high) => {
+      const value = params.get(name);
+      return value !== null && /^\d+$/.test(value) && Number(value) >= low && Number(value) <= high ? value : null;
+    };
+    const preset = params.get('preset') === 'off' ? '-1' : whole('preset', 0, 6);
+    if (preset !== null) $('preset').value = preset;
+    if (whole('tone', 0, 100) !== null) $('tone').value = whole('tone', 0, 100);
+    $('clear').checked = params.get('clear') === '1';
+    if (whole('fade', 0, 100) !== null) {
+      $('fade').checked = true;
+      $('fade-tone').value = whole('fade', 0, 100);
+    }
+    if (params.get('shape') === '4:3') $('shape').value = '4:3';
+    if ([...$('zoom').options].some((o) => o.value === params.get('zoom'))) $('zoom').value = params.get('zoom');
+    const stop = whole('stop', 1, 2 ** 31);
+    if (stop !== null) linkedStop = Number(stop) - 1;
+  }
+
+  // ---- full screen ----
+
+  function fullScreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
+  }
+
+  document.addEventListener('fullscreenchange', () => {
+    const on = document.fullscreenElement === stage;
+    $('fullscreen').setAttribute('aria-pressed', String(on));
+    view.layout();
+  });
+
+  // ---- tells whoever watches (tests, benchmarks) what the page has just done ----
+
   function report(state) {
     reports += 1;
     document.body.dataset.reports = String(reports);
@@ -267,101 +621,62 @@
     document.dispatchEvent(new CustomEvent('zrv-shown', { detail: { state, stop: position } }));
   }
 
-  // Takes new files: .ZRV and .P ones in the order of their upper-case names, as zrvl's search gives them.
-  async function take(list) {
-    const chosen = Array.from(list);
-    const read = await Promise.all(chosen.map(async (file) => {
-      const name = file.name.toUpperCase();
-      if (!/\.(ZRV|P)$/.test(name)) return { name, note: `${name}: not a .ZRV or .P file; passed over.` };
-      try {
-        return { name, bytes: new Uint8Array(await file.arrayBuffer()), isP: name.endsWith('.P') };
-      } catch (error) {
-        return { name, note: `${name}: cannot be read (${error.message}); passed over.` };
-      }
-    }));
-    read.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
-    files = read.filter((f) => f.bytes);
-    notes = read.filter((f) => f.note).map((f) => f.note);
-    problems = new Map();
-    run = null;
-    if (files.length > 0) {
-      show(0, true);
-    } else {
-      $('messages').replaceChildren(...notes.map((text) => Object.assign(document.createElement('li'), { textContent: text })));
-      report('empty');
-    }
-  }
+  // ---- keys and controls ----
 
-  // Saves a canvas as a PNG download.
-  function save(canvas, name) {
-    canvas.toBlob((blob) => {
-      const link = document.createElement('a');
-      link.href = URL.createObjectURL(blob);
-      link.download = name;
-      link.click();
-      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-    }, 'image/png');
-  }
-
-  // The base name of the file of the stop on screen.
-  function baseName() {
-    const name = pictures.length > 0 ? pictures[pictures.length - 1].file : 'SCREEN';
-    return name.replace(/\.[^.]*$/, '');
-  }
-
-  // The whole screen, exactly as the canvas holds it.
-  function saveScreen() {
-    if (zrv && run) save(screen, `${baseName()}-screen.png`);
-  }
-
-  // The area of the stop's last picture, clipped to the screen, as the savers take it.
-  function savePicture() {
-    const picture = pictures[pictures.length - 1];
-    if (!picture || !picture.area) return;
-    const [x1, y1, x2, y2] = picture.area;
-    const area = document.createElement('canvas');
-    area.width = x2 - x1 + 1;
-    area.height = y2 - y1 + 1;
-    area.getContext('2d').drawImage(screen, x1, y1, area.width, area.height, 0, 0, area.width, area.height);
-    save(area, `${baseName()}-${picture.number}.png`);
-  }
-
-  const next = () => show(position + 1);
-  const back = () => show(position - 1);
-  const first = () => show(0);
-
+  // The paging keys act where the screen, its thumbnails or the page itself has the focus,
+  // never in a form control; a focused button keeps Space and Enter for itself.
+  const KEYS = {
+    ' ': next, ArrowRight: next, PageDown: next, ArrowLeft: back, PageUp: back, Home: first, End: last,
+    f: fullScreen, F: fullScreen,
+  };
   document.addEventListener('keydown', (event) => {
-    if (event.target.matches('input[type=number], select') || event.altKey || event.ctrlKey || event.metaKey) return;
-    const action = { ' ': next, ArrowRight: next, ArrowLeft: back, Home: first }[event.key];
+    if (event.altKey || event.ctrlKey || event.metaKey) return;
+    const target = event.target;
+    const inStrip = $('strip').contains(target);
+    const onScreen = target === document.body || target === document.documentElement || target === stage;
+    if (!onScreen && !inStrip) return;
+    if (inStrip && (event.key === ' ' || event.key === 'Enter')) return;
+    const action = KEYS[event.key];
     if (!action) return;
     event.preventDefault();
-    // A focused box or button would take the key too, when it is let go.
-    if (event.target !== document.body) event.target.blur();
     action();
+  });
+
+  $('open').addEventListener('click', () => $('files').click());
+  $('samples').addEventListener('click', showSamples);
+  $('files').addEventListener('change', (event) => {
+    take(event.target.files);
+    event.target.value = '';
   });
   $('next').addEventListener('click', next);
   $('back').addEventListener('click', back);
   $('first').addEventListener('click', first);
+  $('last').addEventListener('click', last);
+  $('goto').addEventListener('change', () => {
+    const number = Math.trunc(Number($('goto').value));
+    if (number >= 1) go(number - 1);
+  });
   $('save-screen').addEventListener('click', saveScreen);
   $('save-picture').addEventListener('click', savePicture);
-  $('files').addEventListener('change', (event) => take(event.target.files));
+  $('cancel').addEventListener('click', cancel);
+  $('fullscreen').addEventListener('click', fullScreen);
   for (const id of ['preset', 'tone', 'clear', 'fade', 'fade-tone']) {
-    $(id).addEventListener('change', () => show(Math.min(position, run ? Math.max(run.done - 1, 0) : 0), true));
+    $(id).addEventListener('change', () => {
+      if (files.length > 0) startRun(files, Math.min(Math.max(position, 0), lastStop()));
+      else remember();
+    });
   }
-  $('exact').addEventListener('change', () => {
-    if (zrv) drawView();
-    else document.body.classList.toggle('exact', $('exact').checked);
+  $('shape').addEventListener('change', () => {
+    view.reshape();
+    remember();
   });
-  // Buttons and boxes give the keys back to the page once used.
-  document.addEventListener('click', (event) => {
-    if (event.target.matches('button, input[type=checkbox]')) event.target.blur();
+  $('zoom').addEventListener('change', () => {
+    view.layout();
+    remember();
   });
-  document.addEventListener('change', (event) => {
-    if (event.target.matches('select, input[type=checkbox], input[type=number]')) event.target.blur();
-  });
-  window.addEventListener('resize', () => {
-    if (zrv) drawView();
-  });
+  new ResizeObserver(() => view.layout()).observe($('view'));
+  window.addEventListener('resize', () => view.layout());
+
   window.addEventListener('dragover', (event) => {
     event.preventDefault();
     document.body.classList.add('dropping');
@@ -373,12 +688,10 @@
     if (event.dataTransfer.files.length > 0) take(event.dataTransfer.files);
   });
 
-  $('exact').checked = new URLSearchParams(window.location.search).has('exact');
-  document.body.classList.toggle('exact', $('exact').checked);
-  createZrvModule().then((module) => {
-    zrv = module;
-    zrv._zrv_power_on();
-    draw();
-    report('ready');
-  });
+  readAddress();
+  view.reshape();
+  view.show(null);
+  drawStatus();
+  startWorker();
+  report('ready');
 })();

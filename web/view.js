@@ -1,0 +1,141 @@
+// The screen on the page: a stop's colour indices in the registers' colours, in the
+// machine's square pixels (640 x 400 in a 16:10 area) or stretched to a 4:3 monitor
+// (640 x 480, lines repeated as pc98screen png --aspect repeats them); shown at the
+// largest whole scale that fits, or the zoom chosen, and smoothed only where not even one
+// to one fits. Beside it the 16 palette registers.
+'use strict';
+
+const ZrvView = (() => {
+  const WIDTH = 640;
+  const HEIGHT = 400;
+  const TALL = 480;   // the 4:3 picture's lines
+  const ASIDE = 300;  // the least width of the column beside the screen
+  const GAP = 16;
+  const MARGIN = 12;  // below the screen, to the window's foot
+  const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+
+  // Whether black digits show better on a colour than white ones: its relative luminance
+  // (sRGB, as the contrast of text is measured) past the point where the two contrasts meet.
+  function light(...rgb) {
+    const [r, g, b] = rgb.map((v) => (v / 255 <= 0.04045 ? v / 255 / 12.92 : ((v / 255 + 0.055) / 1.055) ** 2.4));
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b > 0.179;
+  }
+
+  // The screen line that line y of the 4:3 picture shows.
+  const sourceLine = (y) => Math.floor(((2 * y + 1) * HEIGHT) / (2 * TALL));
+
+  // canvas: the screen; stage: what goes full screen; box: the screen and its column;
+  // zoom, shape: the two choices; palette: the registers' box.
+  function create({ canvas, stage, box, zoom, shape, palette }) {
+    const context = canvas.getContext('2d');
+    let indices = null;  // the stop's 640 x 400 colour indices
+    let colors = null;   // 48 bytes: the 16 colours they show in
+    let image = null;
+
+    const fourThree = () => shape.value === '4:3';
+    const lines = () => (fourThree() ? TALL : HEIGHT);
+
+    // The picture onto the canvas, at its own size: 640 x 400, or 640 x 480 in 4:3; each
+    // pixel one 32-bit word of the canvas's bytes, in the machine's byte order.
+    function paint() {
+      const height = lines();
+      if (canvas.height !== height) canvas.height = height;
+      if (!image || image.height !== height) image = context.createImageData(WIDTH, height);
+      const out = new Uint32Array(image.data.buffer);
+      const words = new Uint32Array(16);
+      for (let n = 0; n < 16 && indices; n += 1) {
+        const [r, g, b] = colors.subarray(3 * n, 3 * n + 3);
+        words[n] = LITTLE_ENDIAN ? ((255 << 24) | (b << 16) | (g << 8) | r) >>> 0 : ((r << 24) | (g << 16) | (b << 8) | 255) >>> 0;
+      }
+      if (!indices) {
+        out.fill(LITTLE_ENDIAN ? 0xff000000 : 0x000000ff);
+      } else {
+        for (let y = 0, to = 0; y < height; y += 1, to += WIDTH) {
+          const from = (height === HEIGHT ? y : sourceLine(y)) * WIDTH;
+          for (let x = 0; x < WIDTH; x += 1) out[to + x] = words[indices[from + x]];
+        }
+      }
+      context.putImageData(image, 0, 0);
+    }
+
+    // The canvas's size on the page and where the column goes: the largest whole scale of
+    // device pixels that fits, the column beside the screen unless below gives more.
+    function layout() {
+      const height = lines();
+      const ratio = window.devicePixelRatio || 1;
+      const full = document.fullscreenElement === stage;
+      const width = full ? window.innerWidth : box.clientWidth;
+      const room = full ? window.innerHeight
+        : Math.max(HEIGHT / 2, window.innerHeight - (box.getBoundingClientRect().top + window.scrollY) - MARGIN);
+      const fits = (w, h) => Math.floor(Math.min((w * ratio) / WIDTH, (h * ratio) / height));
+      const chosen = zoom.value === 'fit' ? 0 : Number(zoom.value);
+      const besideWidth = width - ASIDE - GAP;
+      let scale;
+      let beside = false;
+      if (full) {
+        scale = chosen || fits(width, room);
+      } else if (chosen) {
+        scale = chosen;
+        beside = (chosen * WIDTH) / ratio <= besideWidth;
+      } else {
+        const besideScale = fits(besideWidth, room);
+        scale = fits(width, room);
+        beside = besideScale >= 1 && besideScale >= scale;
+        if (beside) scale = besideScale;
+      }
+      const smooth = scale < 1;
+      const cssWidth = smooth ? Math.max(1, Math.min(width, (room * WIDTH) / height)) : (scale * WIDTH) / ratio;
+      canvas.style.width = `${cssWidth}px`;
+      canvas.style.height = `${(cssWidth * height) / WIDTH}px`;
+      canvas.classList.toggle('smooth', smooth);
+      box.classList.toggle('beside', beside);
+      zoom.options[0].textContent = `fit (${zoom.value === 'fit' && !smooth ? `${scale}×` : 'to the window'})`;
+      return smooth ? 0 : scale;
+    }
+
+    // The registers: each colour with its raw values, as hex digits (two a value past 15).
+    function drawPalette(shown, registers) {
+      const cells = [];
+      for (let n = 0; n < 16; n += 1) {
+        const raw = Array.from(registers.subarray(3 * n, 3 * n + 3));
+        const digits = raw.every((v) => v < 16) ? raw.map((v) => v.toString(16).toUpperCase()).join('')
+          : raw.map((v) => v.toString(16).toUpperCase().padStart(2, '0')).join(' ');
+        const [r, g, b] = shown.subarray(3 * n, 3 * n + 3);
+        const cell = document.createElement('li');
+        cell.style.backgroundColor = `rgb(${r}, ${g}, ${b})`;
+        cell.classList.toggle('light', light(r, g, b));
+        cell.textContent = digits;
+        cell.setAttribute('aria-label', `register ${n}: ${digits}`);
+        cells.push(cell);
+      }
+      palette.replaceChildren(...cells);
+    }
+
+    return {
+      // A stop's screen: its indices and colours (nothing: the black screen of power-on).
+      show(frame) {
+        indices = frame ? frame.indices : null;
+        colors = frame ? frame.colors : null;
+        paint();
+        if (frame) drawPalette(frame.colors, frame.registers);
+        else palette.replaceChildren();
+      },
+      // The same screen in other colours, as a fade step leaves the registers.
+      recolor(shown, registers) {
+        colors = shown;
+        paint();
+        drawPalette(shown, registers);
+      },
+      // After a change of shape: the canvas's own size first, then its size on the page.
+      reshape() {
+        paint();
+        return layout();
+      },
+      layout,
+      fourThree,
+      sourceLine,
+    };
+  }
+
+  return { create, WIDTH, HEIGHT, TALL };
+})();
