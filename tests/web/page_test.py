@@ -174,7 +174,7 @@ class Sizes(PageTest):
                     self.assertGreater(box["sideRight"], box["innerWidth"] - 40, "a gap right of the column")
                 if size["ratio"] != 1:
                     continue  # a screenshot is in the window's pixels
-                for n, stop in enumerate(stops[:3]):
+                for n, stop in enumerate(stops):
                     if n > 0:
                         page.key(" ")
                     shown, _ = page.shown_screen()
