@@ -3,7 +3,7 @@
 // Google Benchmark's complexity fit shows whether the cost grows linearly.
 //
 // LoadMixedFile: one .ZRV of small zrv pictures (with and without palette), beta pictures
-// and stray bytes between them, 100 to 800 KiB, through load_picture_file.
+// and stray bytes between them, 100 to 800 KiB, read whole and shown by the per-image loop.
 // LoadTileFile: the same sizes as a file of headerless 7,168-byte tiles.
 // FindFiles: dos_find_files("*.ZRV") over 1,000 to 10,000 files.
 // ZrvlRun: a whole zrvl run over "<dir>/*.ZRV", the loader beside this benchmark.
@@ -12,9 +12,10 @@
 //
 // The files are made once in a temporary directory and removed at the end.
 #include "base/settings.h"
-#include "base/load_state.h"
+#include "load/buffer_block.h"
+#include "load/file_buffer.h"
 #include "load/picture_loop.h"
-#include "pc98/dos_find.h"
+#include "host/dos_find.h"
 #include "pc98/screen.h"
 
 #include <benchmark/benchmark.h>
@@ -231,15 +232,17 @@ void run_load(benchmark::State& bench, const char* kind) {
     auto screen = std::make_unique<ScreenDevice>();
     screen_power_on(*screen);
     Settings settings;  // show_info off: nothing is printed
-    LoadState state;
+    Picture picture;
     for (auto _ : bench) {
         FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file) {
-            bench.SkipWithError("cannot open the picture file");
+        PictureInput input;
+        if (!file || read_into_buffer(input, file) != kReadDone) {
+            bench.SkipWithError("cannot read the picture file");
             return;
         }
-        load_picture_file(settings, state, *screen, file, [] { return 0; });  // no -K: no key check
-        if (state.bytes_left != 0) bench.SkipWithError("the walk did not end on the last byte");
+        show_pictures(settings, false, input, picture, *screen, PictureHooks{});  // no -K: no key check
+        if (input.bytes_left != 0) bench.SkipWithError("the walk did not end on the last byte");
+        release_buffer(input);
         benchmark::DoNotOptimize(screen->planes[0][0]);
     }
     bench.SetBytesProcessed(bench.iterations() * bytes);
