@@ -65,8 +65,9 @@ int32_t range_min_query(const RangeMin& r, int32_t l, int32_t hi) {
     return pick(r, r.at[k][l], r.at[k][hi - (r.stride << k) + r.stride]);
 }
 
-// Appends the command byte and count bytes for a count of 1..511.
-void put_count(std::vector<uint8_t>& out, uint8_t command, int count) {
+}  // namespace
+
+void zrv_put_command(std::vector<uint8_t>& out, uint8_t command, int count) {
     if (count <= 15) {
         out.push_back(static_cast<uint8_t>(command << 4 | count));
     } else if (count <= 255) {
@@ -78,8 +79,6 @@ void put_count(std::vector<uint8_t>& out, uint8_t command, int count) {
         out.push_back(static_cast<uint8_t>(count - 256));
     }
 }
-
-}  // namespace
 
 std::vector<uint8_t> zrv_walk_bytes(const uint8_t* const planes[4], int x0, int y0, int width, int height) {
     std::vector<uint8_t> walk;
@@ -183,11 +182,11 @@ std::vector<uint8_t> zrv_encode_body(const std::vector<uint8_t>& t, int height) 
         const uint8_t cmd = choice_command[i];
         const int len = choice_length[i];
         if (cmd == kZrvFillToFoot) {
-            put_count(out, cmd, 1);
+            zrv_put_command(out, cmd, 1);
         } else if (cmd >= kZrvFirstPair && cmd <= kZrvLastPair) {
-            put_count(out, cmd, len / 2);
+            zrv_put_command(out, cmd, len / 2);
         } else {
-            put_count(out, cmd, len);
+            zrv_put_command(out, cmd, len);
             if (cmd == kZrvFill) out.push_back(t[i]);
             if (cmd == kZrvLiterals) out.insert(out.end(), t.begin() + i, t.begin() + i + len);
         }
