@@ -20,4 +20,23 @@ The tools around it: pc98view, a live window on the screen; pc98screen, which sa
 dumps, loads and inspects it; magdsave and pngdsave, which save an area as MAG or PNG;
 zrvpack and zrvunpack, which pack PNG pictures into picture files and take them apart
 again; zrvpack-draw, which draws the sample pictures installed with them.")
+
+# What Debian wants beside every package in /usr/share/doc/zrvl: the licence as a
+# machine-readable copyright file, made from LICENSE, and the changelog, compressed.
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE licence)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" found "${licence}")
+set(ZRVL_COPYRIGHT ${CMAKE_MATCH_1})
+string(FIND "${licence}" "Permission" notice_start)
+string(SUBSTRING "${licence}" ${notice_start} -1 notice)
+string(STRIP "${notice}" notice)
+string(REPLACE "\n\n" "\n.\n" notice "${notice}")
+string(REPLACE "\n" "\n " ZRVL_LICENCE_NOTICE " ${notice}")
+configure_file(${CMAKE_SOURCE_DIR}/packaging/copyright.in ${CMAKE_BINARY_DIR}/packaging/copyright @ONLY)
+find_program(GZIP gzip REQUIRED)
+execute_process(COMMAND ${GZIP} -9n -c INPUT_FILE ${CMAKE_SOURCE_DIR}/packaging/changelog
+                OUTPUT_FILE ${CMAKE_BINARY_DIR}/packaging/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE
+                                                             ${CMAKE_SOURCE_DIR}/packaging/changelog)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 include(CPack)

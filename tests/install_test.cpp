@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,10 @@ namespace {
 const std::vector<std::string> kSamples = {"CARD.ZRV", "LANDSCAP.ZRV", "MIXED.P", "TILES.P"};
 
 // What an install puts under its prefix: each program with its page and completion, the
-// device's page and the samples.
+// device's page, the samples, the copyright file and the changelog.
 std::vector<std::string> expected_files() {
-    std::vector<std::string> files = {"share/man/man5/pc98screen.5.gz"};
+    std::vector<std::string> files = {"share/man/man5/pc98screen.5.gz", "share/doc/zrvl/changelog.gz",
+                                      "share/doc/zrvl/copyright"};
     for (const std::string& p : installed_programs()) {
         files.push_back("bin/" + p);
         files.push_back("share/bash-completion/completions/" + p);
@@ -35,6 +37,27 @@ TEST(Install, PutsExactlyTheProgramsSamplesManualPagesAndCompletion) {
     EXPECT_EQ(files_under(install.dir.path), expected_files());
     for (const std::string& s : kSamples)
         EXPECT_EQ(read_file(install.path("share/zrvl/samples/" + s)), read_file(ZRVL_SOURCE_DIR "/samples/" + s)) << s;
+}
+
+// The paragraph of a machine-readable copyright file that starts with `first`, its
+// continuation lines unfolded: the leading space gone, " ." an empty line.
+std::string paragraph_text(const std::string& copyright, const std::string& first) {
+    std::istringstream in(copyright.substr(copyright.find("\n" + first + "\n") + first.size() + 2));
+    std::string text;
+    for (std::string line; std::getline(in, line) && line.starts_with(" ");)
+        text += (line == " ." ? "" : line.substr(1)) + "\n";
+    return text;
+}
+
+TEST(Install, TheCopyrightFileGivesTheLicenceOfLicenseInDebiansFormat) {
+    InstallPrefix install;
+    const std::string copyright = read_file(install.path("share/doc/zrvl/copyright"));
+    EXPECT_TRUE(copyright.starts_with("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+    const std::string licence = read_file(ZRVL_SOURCE_DIR "/LICENSE");
+    EXPECT_NE(copyright.find("\nFiles: *\nCopyright: 2026 the zrvl authors\nLicense: Expat\n"), std::string::npos)
+        << copyright;
+    EXPECT_EQ(paragraph_text(copyright, "License: Expat"), licence.substr(licence.find("Permission")));
+    EXPECT_NE(copyright.find("GNU Unifont"), std::string::npos) << "the glyphs' own licence is stated";
 }
 
 // Runs a zrvl on a sample in a directory of its own, with PATH holding only an empty
