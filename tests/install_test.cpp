@@ -102,7 +102,7 @@ std::vector<Page> pages() {
 
 class ManualPage : public testing::TestWithParam<Page> {};
 
-TEST_P(ManualPage, RendersWithoutWarningsWithEverySection) {
+TEST_P(ManualPage, RendersWithoutWarningsWithEverySectionAndTheLicence) {
     const std::string& page = GetParam().name;
     const std::string section = page.substr(page.size() - 1);
     // As a reader on a UTF-8 terminal of 80 columns sees it.
@@ -114,10 +114,14 @@ TEST_P(ManualPage, RendersWithoutWarningsWithEverySection) {
     const std::string name = page.substr(0, page.size() - 2);
     EXPECT_EQ(r.out.find(name + "(" + section + ")"), 0u) << r.out.substr(0, 200);
     EXPECT_NE(r.out.find("\nNAME\n       " + name + " - "), std::string::npos);
-    for (const char* heading :
-         {"SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "ENVIRONMENT", "FILES", "EXAMPLES", "SEE ALSO"})
+    for (const char* heading : {"SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "ENVIRONMENT", "FILES", "EXAMPLES",
+                                "SEE ALSO", "COPYRIGHT"})
         EXPECT_NE(r.out.find(std::string("\n") + heading + "\n"), std::string::npos) << heading;
     EXPECT_NE(r.out.find("zrvl " ZRVL_VERSION), std::string::npos) << "the footer names the version";
+    const std::string licence = read_file(ZRVL_SOURCE_DIR "/LICENSE");
+    const size_t copyright = licence.find("Copyright");
+    EXPECT_NE(r.out.find(licence.substr(copyright, licence.find('\n', copyright) - copyright)), std::string::npos);
+    EXPECT_NE(r.out.find("MIT licence"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ManualPage, testing::ValuesIn(pages()), RowName());
