@@ -88,27 +88,38 @@ TEST(Install, TheInstalledLoaderRunsTheSaversBesideItselfWithNothingOnPath) {
     EXPECT_EQ(read_file(installed.file("MIXED.PNG")).substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
+// A manual page as man shows it to a reader on a terminal of 80 columns in a locale.
+ProcessResult man_page(const std::string& page, const std::string& locale) {
+    const std::string section = page.substr(page.size() - 1);
+    return run_process("/usr/bin/man", {"--warnings", "-l", ZRVL_BUILD_DIR "/man/man" + section + "/" + page + ".gz"},
+                       {.env = {{"LANG", locale}, {"LC_ALL", locale}, {"MANWIDTH", "80"}, {"MANPAGER", "cat"}},
+                        .close_stdin = true});
+}
+
 struct Page {
-    std::string name;  // "zrvl.1"
+    std::string name;    // "zrvl.1 in C"
+    std::string page;    // "zrvl.1"
+    std::string locale;  // "C": an ASCII terminal; "C.UTF-8": a UTF-8 one
 };
 
 void PrintTo(const Page& p, std::ostream* os) { *os << p.name; }
 
 std::vector<Page> pages() {
-    std::vector<Page> all = {{.name = "pc98screen.5"}};
-    for (const std::string& p : installed_programs()) all.push_back({.name = p + ".1"});
-    return all;
+    std::vector<std::string> names = {"pc98screen.5"};
+    for (const std::string& p : installed_programs()) names.push_back(p + ".1");
+    std::vector<Page> rows;
+    for (const char* locale : {"C", "C.UTF-8"})
+        for (const std::string& name : names)
+            rows.push_back({.name = name + " in " + locale, .page = name, .locale = locale});
+    return rows;
 }
 
 class ManualPage : public testing::TestWithParam<Page> {};
 
 TEST_P(ManualPage, RendersWithoutWarningsWithEverySectionAndTheLicence) {
-    const std::string& page = GetParam().name;
+    const std::string& page = GetParam().page;
     const std::string section = page.substr(page.size() - 1);
-    // As a reader on a UTF-8 terminal of 80 columns sees it.
-    const ProcessResult r =
-        run_process("/usr/bin/man", {"--warnings", "-l", ZRVL_BUILD_DIR "/man/man" + section + "/" + page + ".gz"},
-                    {.env = {{"LC_ALL", "C.UTF-8"}, {"MANWIDTH", "80"}, {"MANPAGER", "cat"}}, .close_stdin = true});
+    const ProcessResult r = man_page(page, GetParam().locale);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
     const std::string name = page.substr(0, page.size() - 2);
@@ -122,8 +133,40 @@ TEST_P(ManualPage, RendersWithoutWarningsWithEverySectionAndTheLicence) {
     const size_t copyright = licence.find("Copyright");
     EXPECT_NE(r.out.find(licence.substr(copyright, licence.find('\n', copyright) - copyright)), std::string::npos);
     EXPECT_NE(r.out.find("MIT licence"), std::string::npos);
+    if (GetParam().locale == "C") {
+        const auto non_ascii = std::find_if(r.out.begin(), r.out.end(), [](unsigned char c) { return c >= 0x80; });
+        EXPECT_EQ(non_ascii, r.out.end()) << "an ASCII terminal gets ASCII: "
+                                          << r.out.substr(non_ascii - r.out.begin(), 40);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ManualPage, testing::ValuesIn(pages()), RowName());
+
+// The loader's Japanese messages, each with its English beside it: in Japanese where the
+// locale has it, else in Latin letters.
+struct MessageView {
+    std::string name;
+    std::string locale;
+    std::string message;  // as the page shows it
+};
+
+void PrintTo(const MessageView& v, std::ostream* os) { *os << v.name; }
+
+class LoaderPageMessage : public testing::TestWithParam<MessageView> {};
+
+TEST_P(LoaderPageMessage, ShowsBesideItsEnglish) {
+    const ProcessResult r = man_page("zrvl.1", GetParam().locale);
+    EXPECT_NE(r.out.find("       " + GetParam().message + "\n           The file cannot be opened;"), std::string::npos)
+        << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, LoaderPageMessage,
+                         testing::Values(MessageView{.name = "Japanese in C.UTF-8",
+                                                     .locale = "C.UTF-8",
+                                                     .message = "ファイルがオープンできません。"},
+                                         MessageView{.name = "Latin letters in C",
+                                                     .locale = "C",
+                                                     .message = "Fairu ga oopun dekimasen."}),
+                         RowName());
 
 }  // namespace
