@@ -1,7 +1,7 @@
 // The Debian package that cpack -G DEB makes from the build: the files of an install
-// under /usr, the packages of every shared library the programs need, the project's
-// version, and a zrvl that, installed with dpkg into a root of its own, shows the samples.
-// Only where dpkg-deb exists.
+// under /usr, the packages of every shared library the programs need and Unifont's, the
+// project's version, lintian's verdict, and a zrvl that, installed with dpkg into a root
+// of its own, shows the samples. Only where dpkg-deb exists.
 #include "support/install_prefix.h"
 #include "support/process.h"
 
@@ -111,20 +111,44 @@ std::set<std::string> library_packages(const InstallPrefix& install) {
     return packages;
 }
 
-TEST_F(DebianPackage, DependsOnThePackagesOfTheLibrariesTheProgramsNeed) {
-    std::set<std::string> depended;
-    std::istringstream depends(field("Depends"));
-    for (std::string item; std::getline(depends, item, ',');) {
+// The package names of a relationship field ("a (>= 1), b" -> {a, b}).
+std::set<std::string> package_names(const std::string& relationships) {
+    std::set<std::string> names;
+    std::istringstream in(relationships);
+    for (std::string item; std::getline(in, item, ',');) {
         item.erase(0, item.find_first_not_of(' '));
-        depended.insert(item.substr(0, item.find_first_of(" (")));
+        names.insert(item.substr(0, item.find_first_of(" (")));
     }
+    return names;
+}
+
+TEST_F(DebianPackage, DependsOnTheLibrariesTheProgramsNeedAndOnUnifontRecommendsBashCompletion) {
     InstallPrefix install;
-    const std::set<std::string> needed = library_packages(install);
-    EXPECT_EQ(depended, needed);
+    std::set<std::string> needed = library_packages(install);
     EXPECT_TRUE(needed.count("libpng16-16"));
     if (ZRVL_WITH_VIEWER) {
         EXPECT_TRUE(needed.count("libsdl2-2.0-0"));
     }
+    // The glyphs of pc98view's text screen and of pc98screen png --text.
+    needed.insert("unifont");
+    EXPECT_EQ(package_names(field("Depends")), needed);
+    // What loads the completion under share/bash-completion.
+    EXPECT_EQ(package_names(field("Recommends")), std::set<std::string>({"bash-completion"}));
+}
+
+TEST_F(DebianPackage, LintianFindsNoErrorAndNoWarning) {
+    ASSERT_EQ(access("/usr/bin/lintian", X_OK), 0) << "no lintian here: scripts/setup installs it";
+    const ProcessResult r = run_process("/usr/bin/lintian", {"--fail-on", "error,warning", deb}, {.time_limit = 300});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    for (const std::string& line : lines_of(r.out))
+        EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
+}
+
+TEST(DebianChangelog, TheLatestEntryIsTheProjectsVersion) {
+    const ProcessResult r = run_process(
+        "/usr/bin/dpkg-parsechangelog", {"--file", ZRVL_SOURCE_DIR "/packaging/changelog", "--show-field", "Version"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, ZRVL_VERSION "\n");
 }
 
 TEST_F(DebianPackage, InstallsWithDpkgAndItsLoaderShowsTheInstalledSamples) {
