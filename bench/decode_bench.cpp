@@ -4,10 +4,10 @@
 // ZRV: a full-screen 16-colour picture (an ordered-dither plasma) packed by the encoder.
 // Beta: the same picture as a full-screen beta body. Raw: a file of six 14 x 128 tiles
 // side by side, as the loader places them.
-#include "common/dither.h"
+#include "dither/dither.h"
 #include "decode/decoders.h"
-#include "load/file_buffer.h"
-#include "zrvpack/zrv_encode.h"
+#include "base/picture_format.h"
+#include "zrv_encoder/zrv_encode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,13 +25,13 @@ constexpr int kWidth = 80, kHeight = 400;
 constexpr int kTileWidth = 14, kTileHeight = 128, kTiles = 6;
 
 // The full-screen picture, as four visible planes.
-struct Picture {
+struct Plasma {
     std::vector<uint8_t> planes[kPlaneCount];
 };
 
 // Smooth plasma levels 0..15, ordered-dithered with a 4 x 4 Bayer matrix.
-Picture make_plasma() {
-    Picture pic;
+Plasma make_plasma() {
+    Plasma pic;
     for (auto& plane : pic.planes) plane.assign(kPlaneVisibleBytes, 0);
     for (int y = 0; y < kHeight; ++y)
         for (int px = 0; px < kWidth * 8; ++px) {
@@ -46,8 +46,8 @@ Picture make_plasma() {
     return pic;
 }
 
-const Picture& plasma() {
-    static const Picture pic = make_plasma();
+const Plasma& plasma() {
+    static const Plasma pic = make_plasma();
     return pic;
 }
 
@@ -57,17 +57,14 @@ std::vector<uint8_t> with_spare(std::vector<uint8_t> body) {
     return body;
 }
 
-// Points the state at a body of length bytes and places the picture at (x0, y0).
-void place(LoadState& st, std::vector<uint8_t>& data, size_t length, int16_t x0, int16_t y0, int16_t width,
-           int16_t height) {
-    st.buffer = data.data();
-    st.cursor = data.data();
-    st.bytes_left = static_cast<int32_t>(length);
-    st.x0 = st.x = x0;
-    st.y0 = st.y = y0;
-    st.width = width;
-    st.height = height;
-    st.plane_offset = static_cast<uint16_t>(y0 * kLineBytes + x0);
+// A body of length bytes behind the read cursor.
+PictureInput input_of(std::vector<uint8_t>& data, size_t length) {
+    return {data.data(), data.data(), static_cast<int32_t>(length)};
+}
+
+// A picture of the kind, placed at (x0, y0).
+Picture placed(int16_t image_type, int16_t x0, int16_t y0, int16_t width, int16_t height) {
+    return {.image_type = image_type, .x0 = x0, .y0 = y0, .width = width, .height = height, .palette = {}};
 }
 
 // A size the compiler cannot see, as the decoders get theirs from the header at run time.
@@ -110,10 +107,10 @@ const ZrvInput& zrv_input() {
 void BM_ZrvDecode(benchmark::State& state) {
     auto data = with_spare(zrv_input().body);
     auto screen = blank_screen();
-    LoadState st;
+    const PictureInput input = input_of(data, zrv_input().body.size());
+    const Picture picture = placed(kImageZrv, 0, 0, kWidth, kHeight);
     for (auto _ : state) {
-        place(st, data, zrv_input().body.size(), 0, 0, kWidth, kHeight);
-        zrv_decode_body(st, *screen);
+        benchmark::DoNotOptimize(zrv_decode_body(picture, input, *screen));
         benchmark::ClobberMemory();
     }
     check_screen(*screen, "zrv");
@@ -144,10 +141,10 @@ void BM_ZrvTallColumnsFillToFoot(benchmark::State& state) {
     constexpr int kCommands = 4096;
     std::vector<uint8_t> data = with_spare(std::vector<uint8_t>(kCommands, 0xF1));
     auto screen = blank_screen();
-    LoadState st;
+    const PictureInput input = input_of(data, kCommands);
+    const Picture picture = placed(kImageZrv, 0, 0, 32767, 32767);
     for (auto _ : state) {
-        place(st, data, kCommands, 0, 0, 32767, 32767);
-        zrv_decode_body(st, *screen);
+        benchmark::DoNotOptimize(zrv_decode_body(picture, input, *screen));
         benchmark::ClobberMemory();
     }
     state.counters["commands_per_second"] =
@@ -169,10 +166,10 @@ const std::vector<uint8_t>& beta_body() {
 void BM_BetaCopy(benchmark::State& state) {
     auto data = with_spare(beta_body());
     auto screen = blank_screen();
-    LoadState st;
+    const PictureInput input = input_of(data, beta_body().size());
+    const Picture picture = placed(kImageBeta, 0, 0, kWidth, kHeight);
     for (auto _ : state) {
-        place(st, data, beta_body().size(), 0, 0, kWidth, kHeight);
-        beta_copy_body(st, *screen);
+        benchmark::DoNotOptimize(beta_copy_body(picture, input, *screen));
         benchmark::ClobberMemory();
     }
     check_screen(*screen, "beta");
@@ -214,14 +211,11 @@ const std::vector<uint8_t>& tile_file() {
 void BM_RawTiles(benchmark::State& state) {
     auto data = with_spare(tile_file());
     auto screen = blank_screen();
-    LoadState st;
     for (auto _ : state) {
-        place(st, data, tile_file().size(), 0, 0, kTileWidth, kTileHeight);
+        PictureInput input = input_of(data, tile_file().size());
         for (int t = 0; t < kTiles; ++t) {
-            st.x0 = st.x = static_cast<int16_t>(t * kTileWidth);
-            st.y = st.y0;
-            st.plane_offset = static_cast<uint16_t>(st.y * kLineBytes + st.x);
-            raw_copy_body(st, *screen);
+            const Picture tile = placed(kImageRawTile, static_cast<int16_t>(t * kTileWidth), 0, kTileWidth, kTileHeight);
+            advance_cursor(input, raw_copy_body(tile, input, *screen).consumed);
         }
         benchmark::ClobberMemory();
     }

@@ -1,4 +1,5 @@
 // The closing fade from 100 to 0 with the real vertical sync: 20 syncs, about 354 ms.
+#include "host/vsync_clock.h"
 #include "palette/output.h"
 #include "palette/presets.h"
 
@@ -12,10 +13,13 @@ static void BM_FadeHundredToZero(benchmark::State& bench) {
     Settings settings;
     settings.tone = 100;
     settings.fade_tone = 0;
-    LoadState state;
-    state.palette = preset_palettes[2];
+    // Each step as the loader shows it: the wait, then the registers.
+    const auto show = [](void* screen, const Palette& step) {
+        wait_vsync();
+        write_palette_registers(*static_cast<ScreenDevice*>(screen), step);
+    };
     for (auto _ : bench) {
-        palette_fade(settings, state, *s);
+        palette_fade(settings, preset_palettes[2], show, s.get());
         benchmark::DoNotOptimize(s->palette);
     }
 }

@@ -3,7 +3,7 @@
 // Google Benchmark's complexity fit shows whether the cost grows linearly.
 //
 // LoadMixedFile: one .ZRV of small zrv pictures (with and without palette), beta pictures
-// and stray bytes between them, 100 to 800 KiB, through load_picture_file.
+// and stray bytes between them, 100 to 800 KiB, read whole and shown by the per-image loop.
 // LoadTileFile: the same sizes as a file of headerless 7,168-byte tiles.
 // FindFiles: dos_find_files("*.ZRV") over 1,000 to 10,000 files.
 // ZrvlRun: a whole zrvl run over "<dir>/*.ZRV", the loader beside this benchmark.
@@ -11,10 +11,13 @@
 // StartUp: a whole zrvl run on one full-screen ZRV file beside cat of the same file.
 //
 // The files are made once in a temporary directory and removed at the end.
+#include "base/picture_format.h"
 #include "base/settings.h"
-#include "base/load_state.h"
+#include "load/buffer_block.h"
+#include "load/file_buffer.h"
 #include "load/picture_loop.h"
-#include "pc98/dos_find.h"
+#include "host/dos_find.h"
+#include "zrv_encoder/zrv_encode.h"
 #include "pc98/screen.h"
 
 #include <benchmark/benchmark.h>
@@ -58,17 +61,6 @@ void put16(std::vector<uint8_t>& out, int value) {
     out.push_back(static_cast<uint8_t>(value >> 8));
 }
 
-// A ZRV command byte with its count, in the short form where it fits.
-void put_command(std::vector<uint8_t>& out, int command, int count) {
-    if (count < 16) {
-        out.push_back(static_cast<uint8_t>(command << 4 | count));
-    } else {
-        out.push_back(static_cast<uint8_t>(command << 4));
-        if (count > 255) out.push_back(1);
-        out.push_back(static_cast<uint8_t>(count > 255 ? count - 256 : count));
-    }
-}
-
 // A ZRV body that covers exactly `total` walk positions with a mix of literal runs,
 // fills, pair patterns and plane copies.
 void put_zrv_body(std::vector<uint8_t>& out, int total, Lcg& rng) {
@@ -77,17 +69,17 @@ void put_zrv_body(std::vector<uint8_t>& out, int total, Lcg& rng) {
         int count = 2 + static_cast<int>(rng.next(40));
         if (count > total) count = total;
         if (count == 1 || kind == 0) {
-            put_command(out, 1, count);
+            zrv_put_command(out, kZrvLiterals, count);
             for (int i = 0; i < count; ++i) out.push_back(static_cast<uint8_t>(rng.next(256)));
         } else if (kind == 1) {
-            put_command(out, 0, count);
+            zrv_put_command(out, kZrvFill, count);
             out.push_back(static_cast<uint8_t>(rng.next(256)));
         } else if (kind == 2) {
             count /= 2;  // each unit writes a pair
-            put_command(out, 3 + static_cast<int>(rng.next(5)), count);
+            zrv_put_command(out, static_cast<uint8_t>(kZrvFirstPair + rng.next(5)), count);
             count *= 2;
         } else {
-            put_command(out, rng.next(2) ? 0x9 : 0xC, count);  // copy or complement plane 1
+            zrv_put_command(out, rng.next(2) ? kZrvCopyPlane1 : kZrvInvertPlane1, count);
         }
         total -= count;
     }
@@ -231,15 +223,17 @@ void run_load(benchmark::State& bench, const char* kind) {
     auto screen = std::make_unique<ScreenDevice>();
     screen_power_on(*screen);
     Settings settings;  // show_info off: nothing is printed
-    LoadState state;
+    Picture picture;
     for (auto _ : bench) {
         FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file) {
-            bench.SkipWithError("cannot open the picture file");
+        PictureInput input;
+        if (!file || read_into_buffer(input, file) != kReadDone) {
+            bench.SkipWithError("cannot read the picture file");
             return;
         }
-        load_picture_file(settings, state, *screen, file, [] { return 0; });  // no -K: no key check
-        if (state.bytes_left != 0) bench.SkipWithError("the walk did not end on the last byte");
+        show_pictures(settings, false, input, picture, *screen, PictureHooks{});  // no -K: no key check
+        if (input.bytes_left != 0) bench.SkipWithError("the walk did not end on the last byte");
+        release_buffer(input);
         benchmark::DoNotOptimize(screen->planes[0][0]);
     }
     bench.SetBytesProcessed(bench.iterations() * bytes);

@@ -2,9 +2,9 @@
 // game's art (dithered shading, flat fills, outlines), beside the size of the same
 // picture as an indexed PNG: as pngdsave writes it, with libpng at its highest
 // compression, and after optipng -o7 when that is installed.
-#include "common/dither.h"
-#include "common/png_io.h"
-#include "mag_encode.h"
+#include "dither/dither.h"
+#include "png/png_io.h"
+#include "mag_encoder/mag_encode.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -102,10 +102,9 @@ void BM_PngdsaveThenOptipng(benchmark::State& bench) {
     const IndexedImage image = art_picture();
     const std::string name = "mag_bench_" + std::to_string(getpid()) + ".png";
     const std::string path = (std::filesystem::temp_directory_path() / name).string();
-    std::string error;
     for (auto _ : bench) {
-        if (!write_indexed_png(path, image, error)) {
-            bench.SkipWithError(error.c_str());
+        if (const Status written = write_indexed_png(path, image); !written.ok()) {
+            bench.SkipWithError(written.error.c_str());
             return;
         }
     }

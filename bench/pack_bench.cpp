@@ -1,7 +1,7 @@
 // zrvpack's read-back check over many pictures: its cost should follow the pictures'
 // area, not the screen's. Files of 1,000 to 10,000 8 x 8 pictures without palette, each
 // somewhere on the screen, beside one full-screen picture.
-#include "zrvpack/picture_pack.h"
+#include "zrv_encoder/picture_pack.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,9 +30,8 @@ PackPicture make_picture(int width, int height, int x0, int y0, uint32_t seed) {
 // Checks the packed file of the pictures once per iteration; pictures per second.
 void run_check(benchmark::State& bench, const std::vector<PackPicture>& pictures) {
     const std::vector<uint8_t> file = pack_pictures(pictures);
-    std::string error;
     for (auto _ : bench) {
-        if (!check_packed(file, pictures, error)) bench.SkipWithError(error.c_str());
+        if (const Status checked = check_packed(file, pictures); !checked.ok()) bench.SkipWithError(checked.error.c_str());
     }
     bench.SetItemsProcessed(bench.iterations() * static_cast<int64_t>(pictures.size()));
 }

@@ -3,7 +3,7 @@
 // seconds (idle, and with the cursor blinking), as the share of one core it used.
 #include "shown_state.h"
 
-#include "pc98/device_file.h"
+#include "host/device_file.h"
 #include "support/process.h"
 #include "support/x_display.h"
 
@@ -95,10 +95,9 @@ void viewer_process(benchmark::State& state, bool cursor) {
     }
     TempDir dir;
     const std::string device = dir.file("screen");
-    char error[256];
-    ScreenDevice* s = screen_device_map(device.c_str(), error, sizeof error);
-    if (!s) {
-        state.SkipWithError(error);
+    ScreenDevice* s = nullptr;
+    if (const Status mapped = screen_device_map(device.c_str(), s); !mapped.ok()) {
+        state.SkipWithError(mapped.error.c_str());
         return;
     }
     auto picture = busy_screen();

@@ -1,12 +1,12 @@
 // Vertical sync pacing: 20 waits take 20 frames of 1/56.42 s, about 354 ms.
-#include "pc98/vsync.h"
+#include "host/vsync_clock.h"
 
 #include <benchmark/benchmark.h>
 
 static void BM_TwentyVsyncWaits(benchmark::State& bench) {
-    vsync_wait_realtime();  // start each run aligned to a blanking interval
+    wait_vsync();  // start each run aligned to a blanking interval
     for (auto _ : bench) {
-        for (int i = 0; i < 20; ++i) vsync_wait_realtime();
+        for (int i = 0; i < 20; ++i) wait_vsync();
     }
 }
 BENCHMARK(BM_TwentyVsyncWaits)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -23,22 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 9) return 0;
     std::vector<uint8_t> body(data + 9, data + size);
     body.resize(body.size() + kSpareBytes, 0);
-    LoadState state;
-    state.buffer = body.data();
-    state.cursor = body.data();
-    state.bytes_left = static_cast<int32_t>(size - 9);
-    state.x0 = state.x = le16(data + 1);
-    state.y0 = state.y = le16(data + 3);
-    state.width = le16(data + 5);
-    state.height = le16(data + 7);
-    state.plane_offset = static_cast<uint16_t>(state.y * kLineBytes + state.x);
-    state.image_type = static_cast<int16_t>(data[0] % 3 == 0 ? kImageZrv : data[0] % 3 == 1 ? kImageBeta : kImageRawTile);
+    const PictureInput input{body.data(), body.data(), static_cast<int32_t>(size - 9)};
+    const Picture picture{
+        .image_type = static_cast<int16_t>(data[0] % 3 == 0 ? kImageZrv : data[0] % 3 == 1 ? kImageBeta : kImageRawTile),
+        .x0 = le16(data + 1), .y0 = le16(data + 3), .width = le16(data + 5), .height = le16(data + 7), .palette = {}};
 
     ScreenDevice& screen = fresh_trapped_screen();
-    decode_body(state, screen);
+    const DecodeResult result = decode_body(picture, input, screen);
     check_trapped_screen(screen);
     // The decoders read within the data and the spare bytes behind it.
-    if (state.cursor < body.data() || state.cursor > body.data() + body.size()) std::abort();
-    state.buffer = nullptr;
+    if (result.consumed < 0 || static_cast<size_t>(result.consumed) > body.size()) std::abort();
     return 0;
 }

@@ -5,7 +5,7 @@
 // Input: byte 0 width in 8-pixel columns (0..8, 0 refused), byte 1 height (0..31),
 // bytes 2..3 x1 (little-endian; one not a multiple of 8 is refused), bytes 4..5 y1; the
 // rest are the colour indices, repeated to fill the picture.
-#include "mag_encode.h"
+#include "mag_encoder/mag_encode.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,13 +6,11 @@
 //   1  -Vn tone, 0..100 (byte % 101)   2  -Pn preset, 0..6 (byte % 7)
 //   3  the key check that gives a break: 0 never, n the n-th
 #include "fuzz/screen_trap.h"
+#include "load/buffer_block.h"
 #include "load/picture_loop.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -20,17 +18,15 @@ int break_at = 0;  // the key check that gives a break, 0 for none
 int checks = 0;    // key checks so far in this run
 
 // The fuzzed keyboard: a break at the chosen check, else a key.
-int fuzzed_key_check() { return ++checks == break_at ? -1 : 0; }
+int fuzzed_key_check(void*) { return ++checks == break_at ? -1 : 0; }
+
+// The information lines: taken, checked for their terminating zero by the reading.
+void take_info(void*, const char* text) {
+    volatile size_t length = 0;
+    while (text[length]) length = length + 1;
+}
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The information lines go nowhere; libFuzzer reports on standard error.
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
@@ -41,18 +37,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.tone = static_cast<int16_t>(data[1] % 101);
     settings.preset_number = static_cast<int16_t>(data[2] % 7);
     settings.write_palette_file = 0;  // no files
-    LoadState state;
-    state.is_p_file = data[0] & 1;
+    const bool is_p_file = data[0] & 1;
     break_at = data[3];
     checks = 0;
 
-    // fmemopen cannot open an empty buffer; an empty file reads from /dev/null.
-    FILE* file = size > 4 ? fmemopen(const_cast<uint8_t*>(data + 4), size - 4, "rb") : std::fopen("/dev/null", "rb");
-    if (!file) return 0;
+    // The file as the loader holds it: the bytes in a block of their own, spare bytes behind.
+    PictureInput input;
+    if (!copy_into_buffer(input, data + 4, size - 4)) return 0;
     ScreenDevice& screen = fresh_trapped_screen();
-    const int result = load_picture_file(settings, state, screen, file, fuzzed_key_check);
+    Picture picture;
+    const PictureHooks hooks{.context = nullptr, .write_palette_file = nullptr, .print_info = take_info,
+                             .key_check = fuzzed_key_check};
+    const LoadOutcome outcome = show_pictures(settings, is_p_file, input, picture, screen, hooks);
     check_trapped_screen(screen);
-    if (result != 0 && result != -1) std::abort();
-    if (state.buffer) std::abort();  // the buffer is released
+    if (outcome != kLoadDone && outcome != kLoadBreak) std::abort();
+    // The walk reads within the data and the spare bytes behind it.
+    if (input.cursor < input.buffer || input.cursor > input.buffer + (size - 4) + kSpareBytes) std::abort();
+    release_buffer(input);
     return 0;
 }

@@ -4,7 +4,7 @@
 //
 // Input: byte 0 picks the kinds (low two bits the first picture's, the next two the
 // second's, bit 4 a second picture); the rest is the PNG file.
-#include "zrvpack/picture_pack.h"
+#include "zrv_encoder/picture_pack.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -39,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     PackPicture picture;
     picture.name = "fuzz.png";
-    std::string error;
-    if (!read_png_16(png_path, picture.image, error)) return 0;
+    if (!read_png_16(png_path, picture.image).ok()) return 0;
     // The placement as zrvpack takes it from the PNG's oFFs chunk.
     const int64_t x = picture.image.offset_x, y = picture.image.offset_y;
     std::vector<PackPicture> pictures;
@@ -52,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         p.y0 = y;
         pictures.push_back(std::move(p));
     }
-    if (!plan_pictures(pictures, error)) return 0;
+    if (!plan_pictures(pictures).ok()) return 0;
     const std::vector<uint8_t> file = pack_pictures(pictures);
-    if (!check_packed(file, pictures, error)) {
-        std::fprintf(stderr, "packed file does not read back: %s\n", error.c_str());
+    if (const Status checked = check_packed(file, pictures); !checked.ok()) {
+        std::fprintf(stderr, "packed file does not read back: %s\n", checked.error.c_str());
         std::abort();
     }
     return 0;

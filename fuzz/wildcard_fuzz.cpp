@@ -2,7 +2,7 @@
 // match is an ordinary file of that directory, named as on disk, upper-cased as MS-DOS
 // shows it, and the matches come sorted; a second search of the run, answered from the
 // directory's listing, finds the same.
-#include "pc98/dos_find.h"
+#include "host/dos_find.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 # The Debian package: "cpack -G DEB" in the build directory makes zrvl_VERSION_ARCH.deb of
 # the installed layout under /usr, with the shared libraries' packages (libpng, SDL2, the
-# C and C++ runtimes) found by dpkg-shlibdeps as its dependencies.
+# C and C++ runtimes) found by dpkg-shlibdeps as its dependencies, and Unifont's.
 set(ZRVL_PACKAGE_MAINTAINER "zrvl maintainers <maintainers@zrvl.invalid>"
     CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_GENERATOR DEB)
@@ -12,12 +12,37 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "zrvl shows the pictures of one game's .ZRV and .P files as the NEC PC-9801 did, in
-640 x 400 and 16 colours, on a virtual PC-9801 screen kept in a shared file. Its command
-line, console messages and exit codes are those of the machine program.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "zrvl shows the pictures of one game's .ZRV and .P files as the NEC
+PC-9801 did, in 640 x 400 and 16 colours, on a virtual PC-9801 screen kept in a
+shared file. Its command line, console messages and exit codes are those of the
+machine program.
 .
-The tools around it: pc98view, a live window on the screen; pc98screen, which saves,
-dumps, loads and inspects it; magdsave and pngdsave, which save an area as MAG or PNG;
-zrvpack and zrvunpack, which pack PNG pictures into picture files and take them apart
-again; zrvpack-draw, which draws the sample pictures installed with them.")
+The tools around it: pc98view, a live window on the screen; pc98screen, which
+saves, dumps, loads and inspects it; magdsave and pngdsave, which save an area
+as MAG or PNG; zrvpack and zrvunpack, which pack PNG pictures into picture
+files and take them apart again; zrvpack-draw, which draws the sample pictures
+installed with them.")
+# Unifont's glyphs draw the text screen in pc98view and "pc98screen png --text"; the
+# bash completion is loaded by bash-completion.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS unifont)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
+
+# What Debian wants beside every package in /usr/share/doc/zrvl: the licence as a
+# machine-readable copyright file, made from LICENSE, and the changelog, compressed.
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE licence)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" found "${licence}")
+set(ZRVL_COPYRIGHT ${CMAKE_MATCH_1})
+string(FIND "${licence}" "Permission" notice_start)
+string(SUBSTRING "${licence}" ${notice_start} -1 notice)
+string(STRIP "${notice}" notice)
+string(REPLACE "\n\n" "\n.\n" notice "${notice}")
+string(REPLACE "\n" "\n " ZRVL_LICENCE_NOTICE " ${notice}")
+configure_file(${CMAKE_SOURCE_DIR}/packaging/copyright.in ${CMAKE_BINARY_DIR}/packaging/copyright @ONLY)
+find_program(GZIP gzip REQUIRED)
+execute_process(COMMAND ${GZIP} -9n -c INPUT_FILE ${CMAKE_SOURCE_DIR}/packaging/changelog
+                OUTPUT_FILE ${CMAKE_BINARY_DIR}/packaging/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE
+                                                             ${CMAKE_SOURCE_DIR}/packaging/changelog)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 include(CPack)

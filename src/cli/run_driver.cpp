@@ -4,19 +4,22 @@
 
 #include "base/texts.h"
 #include "base/version.h"
+#include "cli/graphics_open.h"
+#include "cli/mag_save.h"
 #include "cli/options.h"
 #include "cli/run_end.h"
+#include "cli/run_file.h"
+#include "host/console.h"
+#include "host/device_file.h"
+#include "host/dos_find.h"
+#include "host/exit_guard.h"
+#include "host/palette_file.h"
+#include "host/program_exit.h"
+#include "load/graphics_screen.h"
 #include "load/picture_loop.h"
-#include "mag/mag_saver.h"
-#include "pc98/console.h"
-#include "pc98/device_file.h"
-#include "pc98/dos_find.h"
-#include "pc98/exit_guard.h"
-#include "pc98/graphics.h"
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,23 +27,54 @@
 
 namespace {
 
+// What a picture run keeps from file to file.
+struct Run {
+    Settings settings;
+    Picture picture;  // the last picture handled, for the MAG save and the closing fade
+    RunFile file;     // the picture file being shown
+    DosSearch search; // each directory read once for the whole run
+};
+
+// The run's palette file of the picture file being shown (-R, -M, -E); one that cannot
+// be written is passed over without a word, the picture is still shown.
+void write_palette_file(void* context, const Palette& palette) {
+    (void)palette_file_write(palette, static_cast<Run*>(context)->file.rgb_path);
+}
+
+// The -I lines.
+void print_info(void*, const char* text) { console_print(text); }
+
+// The key wait after each picture of a .P file under -K.
+int key_check(void*) { return wait_key_or_break(); }
+
+// Shows one opened file's pictures, with the message of a failed read.
+void show_file(Run& run, ScreenDevice& s, FILE* file) {
+    const PictureHooks hooks{&run, write_palette_file, print_info, key_check};
+    switch (load_picture_file(run.settings, run.file.is_p_file == 1, file, run.picture, s, hooks)) {
+    case kLoadNoMemory: console_print_line(text_no_memory); break;
+    case kLoadReadError: console_print(text_read_error); break;
+    case kLoadBreak: break_run(run.settings, run.file, run.picture, s);
+    case kLoadDone: break;
+    }
+}
+
 // One file argument: every matching .ZRV and .P file, in search order.
-void handle_file_argument(const Settings& settings, LoadState& state, ScreenDevice& s, DosSearch& search,
-                          std::string path) {
+void handle_file_argument(Run& run, ScreenDevice& s, std::string path) {
+    const Settings& settings = run.settings;
     // Without an extension, an argument stands for that name with any extension.
     if (dos_extension_part(path).empty()) path += ".*";
-    std::vector<DosMatch> matches = dos_find_files(search, path);
+    std::vector<DosMatch> matches = dos_find_files(run.search, path);
     if (matches.empty()) {
         console_print_name(text_not_found_fmt, dos_upper(path).c_str());
         return;
     }
     const std::string directory = dos_directory_part(path);
     for (const DosMatch& match : matches) {
-        if (!set_picture_kind(state, dos_extension_part(match.upper_name))) continue;
+        if (!set_picture_kind(run.file, dos_extension_part(match.upper_name))) continue;
         console_print_name(text_found_fmt, match.upper_name.c_str());
-        set_rgb_path(state, match.upper_name);
+        set_rgb_path(run.file, match.upper_name);
         // The saver's palette file goes with the run, also when a signal ends it.
-        if (settings.mag_save) exit_guard_pending_file(state.rgb_path);
+        if (settings.mag_save) exit_guard_pending_file(run.file.rgb_path);
         const std::string file_path = directory + match.name;
         FILE* file = std::fopen(file_path.c_str(), "rb");
         if (!file) {
@@ -48,25 +82,14 @@ void handle_file_argument(const Settings& settings, LoadState& state, ScreenDevi
             continue;
         }
         if (settings.clear_screen) graphics_clear(s);
-        if (load_picture_file(settings, state, s, file, wait_key_or_break) == -1) break_run(settings, state, s);
+        show_file(run, s, file);
         int check = settings.wait_key ? wait_key_or_break() : poll_break();
-        if (check == -1) break_run(settings, state, s);
+        if (check == -1) break_run(settings, run.file, run.picture, s);
         if (settings.mag_save) {
-            run_mag_saver(settings, state, file_path);
+            run_mag_saver(settings, run.picture, run.file.rgb_path, file_path);
             exit_guard_pending_file(nullptr);
         }
     }
-}
-
-// The screen device, or its message on standard error and exit code 2.
-ScreenDevice& open_screen() {
-    char message[4608];
-    ScreenDevice* s = screen_device_open(message, sizeof message);
-    if (!s) {
-        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message);
-        std::exit(2);
-    }
-    return *s;
 }
 
 }  // namespace
@@ -88,23 +111,6 @@ int next_file_argument(int argc, char** argv, int start) {
     return 0;
 }
 
-bool set_picture_kind(LoadState& state, const std::string& extension) {
-    const std::string upper = dos_upper(extension);
-    if (upper == ".ZRV") {
-        state.is_p_file = 0;
-    } else if (upper == ".P") {
-        state.is_p_file = 1;
-    } else {
-        return false;
-    }
-    return true;
-}
-
-void set_rgb_path(LoadState& state, const std::string& upper_name) {
-    std::string base = upper_name.substr(0, upper_name.size() - dos_extension_part(upper_name).size());
-    std::snprintf(state.rgb_path, sizeof state.rgb_path, "%s.RGB", base.c_str());
-}
-
 void show_usage() {
     console_print(text_banner_title);
     console_printf(text_banner_version_fmt, ZRVL_VERSION);
@@ -112,9 +118,8 @@ void show_usage() {
 }
 
 void run_main(int argc, char** argv) {
-    static Settings settings;
-    static LoadState state;
-    static DosSearch search;  // each directory read once for the whole run
+    static Run run;
+    Settings& settings = run.settings;
     exit_guard_install();
     bool any_file = false;
     for (int i = 1; i < argc; ++i) {
@@ -126,7 +131,7 @@ void run_main(int argc, char** argv) {
     }
 
     if (settings.clear_screen && !any_file) {
-        graphics_clear(open_screen());
+        graphics_clear(screen_device_or_exit());
         std::exit(0);
     }
     if (settings.show_help || !any_file) {
@@ -135,15 +140,15 @@ void run_main(int argc, char** argv) {
         std::exit(0);
     }
 
-    ScreenDevice& s = open_screen();
+    ScreenDevice& s = screen_device_or_exit();
     console_attach_screen(&s);
     if (!graphics_open(s, settings.text_off)) {
         console_print_line(text_hires_refused);
-        end_run(settings, state, s, 1);
+        end_run(settings, run.picture, s, 1);
     }
     std::signal(SIGINT, SIG_IGN);
     console_begin_keys();
     for (int i = next_file_argument(argc, argv, 1); i != 0; i = next_file_argument(argc, argv, i + 1))
-        handle_file_argument(settings, state, s, search, argv[i]);
-    end_run(settings, state, s, 0);
+        handle_file_argument(run, s, argv[i]);
+    end_run(settings, run.picture, s, 0);
 }

@@ -1,15 +1,16 @@
 // End of a picture run, and the keyboard checks between pictures.
 #pragma once
 
+#include "base/picture.h"
 #include "base/settings.h"
-#include "base/load_state.h"
+#include "cli/run_file.h"
 #include "pc98/screen.h"
 
 #include <cstdint>
 
-// Gives the console back, switches the text screen on after -T, fades after -K,
-// empties the keyboard and exits with the code.
-[[noreturn]] void end_run(const Settings& settings, const LoadState& state, ScreenDevice& s, int16_t code);
+// Gives the console back, switches the text screen on after -T, fades the last picture's
+// palette after -K, empties the keyboard and exits with the code.
+[[noreturn]] void end_run(const Settings& settings, const Picture& last, ScreenDevice& s, int16_t code);
 
 // Discards typed-ahead keys and waits for a fresh one: -1 for Ctrl+C, else 0.
 int wait_key_or_break();
@@ -18,4 +19,4 @@ int poll_break();
 
 // Writes the abort message as a line, removes the palette file written for the MAG save
 // under -M and -E, and ends the run with code 1.
-[[noreturn]] void break_run(const Settings& settings, const LoadState& state, ScreenDevice& s);
+[[noreturn]] void break_run(const Settings& settings, const RunFile& file, const Picture& last, ScreenDevice& s);

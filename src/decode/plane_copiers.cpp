@@ -10,6 +10,7 @@
 #include "decode/decoders.h"
 
 #include "base/picture_format.h"
+#include "decode/plane_walk.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -61,71 +62,69 @@ inline void put_plane_lines(ScreenDevice& s, int16_t plane, int first, const uin
 // the walk's line and column ends are plain counts (x0 + width and y0 + height fit 16
 // bits), as for every plane of a complete tile; false otherwise. It leaves the walk where
 // the byte-by-byte copy would: the next plane, at (x0, y0).
-inline bool copy_whole_plane(LoadState& st, ScreenDevice& s) {
-    const int width = st.width, height = st.height;
-    const int first = st.y0 * kLineBytes + st.x0;
-    if (st.x != st.x0 || st.y != st.y0 || st.plane_offset != static_cast<uint16_t>(first)) return false;
-    if (width < 1 || height < 1 || st.x0 + width > INT16_MAX || st.y0 + height > INT16_MAX) return false;
-    if (st.bytes_left < width * height) return false;
+inline bool copy_whole_plane(PlaneWalk& w, const Picture& p, ScreenDevice& s) {
+    const int width = p.width, height = p.height;
+    const int first = p.y0 * kLineBytes + p.x0;
+    if (w.x != p.x0 || w.y != p.y0 || w.plane_offset != static_cast<uint16_t>(first)) return false;
+    if (width < 1 || height < 1 || p.x0 + width > INT16_MAX || p.y0 + height > INT16_MAX) return false;
+    if (w.in.bytes_left < width * height) return false;
     if (width == kTileColumns) {
-        put_plane_lines<kTileColumns>(s, st.plane, first, st.cursor, width, height);
+        put_plane_lines<kTileColumns>(s, w.plane, first, w.in.cursor, width, height);
     } else {
-        put_plane_lines<0>(s, st.plane, first, st.cursor, width, height);
+        put_plane_lines<0>(s, w.plane, first, w.in.cursor, width, height);
     }
-    advance_cursor(st, width * height);
-    ++st.plane;
+    advance_cursor(w.in, width * height);
+    ++w.plane;
     return true;
 }
 
 }  // namespace
 
 // Copies a beta body until its last line is done or the data runs out.
-void beta_copy_body(LoadState& state, ScreenDevice& s) {
-    LoadState st = state;  // a local copy that plane stores cannot alias stays in registers
-    st.plane = 0;
-    const int16_t right = static_cast<int16_t>(st.x0 + st.width);
-    const int16_t bottom = static_cast<int16_t>(st.y0 + st.height);
-    while (st.bytes_left > 0 && st.y < bottom) {
-        const int columns = stretch_columns(st.x, right, st.bytes_left / kPlaneCount);
+DecodeResult beta_copy_body(const Picture& picture, const PictureInput& input, ScreenDevice& s) {
+    PlaneWalk w = walk_from_top_left(picture, input);
+    const int16_t right = static_cast<int16_t>(picture.x0 + picture.width);
+    const int16_t bottom = static_cast<int16_t>(picture.y0 + picture.height);
+    while (w.in.bytes_left > 0 && w.y < bottom) {
+        const int columns = stretch_columns(w.x, right, w.in.bytes_left / kPlaneCount);
         if (columns == 0) {
             // Fewer than four bytes left: the last column gets what there is.
-            plane_write_byte(s, st.plane++, st.plane_offset, fetch_byte(st));
+            plane_write_byte(s, w.plane++, w.plane_offset, fetch_byte(w.in));
             continue;
         }
-        put_columns(s, st.plane_offset, st.cursor, columns);
-        advance_cursor(st, columns * kPlaneCount);
-        st.plane_offset = static_cast<uint16_t>(st.plane_offset + columns);
-        st.x = static_cast<int16_t>(st.x + columns);
-        if (st.x >= right) {
-            st.x = st.x0;
-            ++st.y;
-            st.plane_offset = static_cast<uint16_t>(st.y * kLineBytes + st.x);
+        put_columns(s, w.plane_offset, w.in.cursor, columns);
+        advance_cursor(w.in, columns * kPlaneCount);
+        w.plane_offset = static_cast<uint16_t>(w.plane_offset + columns);
+        w.x = static_cast<int16_t>(w.x + columns);
+        if (w.x >= right) {
+            w.x = picture.x0;
+            ++w.y;
+            w.plane_offset = line_offset(w.x, w.y);
         }
     }
-    state = st;
+    return walk_result(w, input, w.y >= bottom);
 }
 
-// Copies a raw tile body until plane 3 is done or the data runs out.
-void raw_copy_body(LoadState& state, ScreenDevice& s) {
-    LoadState st = state;  // a local copy that plane stores cannot alias stays in registers
-    st.plane = 0;
-    const int16_t right = static_cast<int16_t>(st.x0 + st.width);
-    const int16_t bottom = static_cast<int16_t>(st.y0 + st.height);
-    while (st.bytes_left > 0 && st.plane <= 3) {
-        if (copy_whole_plane(st, s)) continue;
-        const int columns = stretch_columns(st.x, right, st.bytes_left);
-        put_run(s, st.plane, st.plane_offset, st.cursor, columns);
-        advance_cursor(st, columns);
-        st.plane_offset = static_cast<uint16_t>(st.plane_offset + columns);
-        st.x = static_cast<int16_t>(st.x + columns);
-        if (st.x >= right) {
-            st.x = st.x0;
-            if (++st.y >= bottom) {
-                ++st.plane;
-                st.y = st.y0;
+// Copies a raw tile body until its last plane is done or the data runs out.
+DecodeResult raw_copy_body(const Picture& picture, const PictureInput& input, ScreenDevice& s) {
+    PlaneWalk w = walk_from_top_left(picture, input);
+    const int16_t right = static_cast<int16_t>(picture.x0 + picture.width);
+    const int16_t bottom = static_cast<int16_t>(picture.y0 + picture.height);
+    while (w.in.bytes_left > 0 && w.plane < kPlaneCount) {
+        if (copy_whole_plane(w, picture, s)) continue;
+        const int columns = stretch_columns(w.x, right, w.in.bytes_left);
+        put_run(s, w.plane, w.plane_offset, w.in.cursor, columns);
+        advance_cursor(w.in, columns);
+        w.plane_offset = static_cast<uint16_t>(w.plane_offset + columns);
+        w.x = static_cast<int16_t>(w.x + columns);
+        if (w.x >= right) {
+            w.x = picture.x0;
+            if (++w.y >= bottom) {
+                ++w.plane;
+                w.y = picture.y0;
             }
-            st.plane_offset = static_cast<uint16_t>(st.y * kLineBytes + st.x);
+            w.plane_offset = line_offset(w.x, w.y);
         }
     }
-    state = st;
+    return walk_result(w, input, w.plane >= kPlaneCount);
 }

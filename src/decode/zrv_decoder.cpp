@@ -7,6 +7,7 @@
 #include "decode/decoders.h"
 
 #include "base/picture_format.h"
+#include "decode/plane_walk.h"
 
 #include <cstdint>
 
@@ -15,18 +16,26 @@ namespace {
 // Rows a column walk takes before its 16-bit offset comes round again: 80 * 4,096 = 65,536.
 constexpr int kOffsetPeriod = 4096;
 
+// The column walk of one picture: the walk, and the top line and foot of its columns.
+struct ColumnWalk {
+    PlaneWalk w;
+    int16_t y0;
+    int16_t bottom;  // y0 + height, 16-bit
+};
+
 // Moves the walk on by the rows just put in the current stretch; past the column's foot
 // it goes on at the top of the next plane, and after plane 3 in the next byte column.
-inline void step_down(LoadState& st, int16_t bottom, int rows, uint16_t offset) {
-    st.plane_offset = offset;
-    st.y = static_cast<int16_t>(st.y + rows);
-    if (st.y >= bottom) {
-        st.y = st.y0;
-        if (++st.plane > 3) {
-            st.plane = 0;
-            ++st.x;
+inline void step_down(ColumnWalk& c, int rows, uint16_t offset) {
+    PlaneWalk& w = c.w;
+    w.plane_offset = offset;
+    w.y = static_cast<int16_t>(w.y + rows);
+    if (w.y >= c.bottom) {
+        w.y = c.y0;
+        if (++w.plane >= kPlaneCount) {
+            w.plane = 0;
+            ++w.x;
         }
-        st.plane_offset = static_cast<uint16_t>(st.y * kLineBytes + st.x);
+        w.plane_offset = line_offset(w.x, w.y);
     }
 }
 
@@ -35,19 +44,18 @@ inline void step_down(LoadState& st, int16_t bottom, int rows, uint16_t offset) 
 // stretches that end at a column's foot, the offset rising by 80; with a height of 0 or
 // less every stretch is one byte long.
 template <typename ByteAt>
-inline void column_put(LoadState& st, ScreenDevice& s, int count, ByteAt byte) {
-    const int16_t bottom = static_cast<int16_t>(st.y0 + st.height);
+inline void column_put(ColumnWalk& c, ScreenDevice& s, int count, ByteAt byte) {
     while (count > 0) {
-        int stretch = bottom - st.y;
+        int stretch = c.bottom - c.w.y;
         if (stretch < 1) stretch = 1;
         if (stretch > count) stretch = count;
         count -= stretch;
-        uint16_t offset = st.plane_offset;
+        uint16_t offset = c.w.plane_offset;
         for (int i = 0; i < stretch; ++i) {
-            plane_write_byte(s, st.plane, offset, byte(offset));
+            plane_write_byte(s, c.w.plane, offset, byte(offset));
             offset = static_cast<uint16_t>(offset + kLineBytes);
         }
-        step_down(st, bottom, stretch, offset);
+        step_down(c, stretch, offset);
     }
 }
 
@@ -57,29 +65,28 @@ inline void column_put(LoadState& st, ScreenDevice& s, int count, ByteAt byte) {
 // repeats one already made: the period's stores reach each offset of the plane that is
 // congruent to the first modulo 16 once (80 = 16 * 5, and 5 is odd), so those offsets
 // are filled in ascending order instead, which the cache takes far better.
-inline void fill_to_foot(LoadState& st, ScreenDevice& s) {
-    const int16_t bottom = static_cast<int16_t>(st.y0 + st.height);
-    const int rows = bottom - st.y;
+inline void fill_to_foot(ColumnWalk& c, ScreenDevice& s) {
+    const int rows = c.bottom - c.w.y;
     if (rows < 1) return;
     if (rows >= kOffsetPeriod) {
-        for (int offset = st.plane_offset % 16; offset < kPlaneStorageBytes; offset += 16)
-            plane_write_byte(s, st.plane, static_cast<uint16_t>(offset), 0xFF);
+        for (int offset = c.w.plane_offset % 16; offset < kPlaneStorageBytes; offset += 16)
+            plane_write_byte(s, c.w.plane, static_cast<uint16_t>(offset), 0xFF);
     } else {
-        uint16_t offset = st.plane_offset;
+        uint16_t offset = c.w.plane_offset;
         for (int i = 0; i < rows; ++i) {
-            plane_write_byte(s, st.plane, offset, 0xFF);
+            plane_write_byte(s, c.w.plane, offset, 0xFF);
             offset = static_cast<uint16_t>(offset + kLineBytes);
         }
     }
-    step_down(st, bottom, rows, static_cast<uint16_t>(st.plane_offset + rows * kLineBytes));
+    step_down(c, rows, static_cast<uint16_t>(c.w.plane_offset + rows * kLineBytes));
 }
 
 // Takes a command's count: the low nibble, else the count byte, 1 announcing 256 + a second.
-inline int fetch_count(LoadState& st, uint8_t command) {
+inline int fetch_count(PictureInput& in, uint8_t command) {
     int count = command & 0x0F;
     if (count == 0) {
-        count = fetch_byte(st);
-        if (count == kZrvLongCount) count = 256 + fetch_byte(st);
+        count = fetch_byte(in);
+        if (count == kZrvLongCount) count = 256 + fetch_byte(in);
     }
     return count;
 }
@@ -88,11 +95,11 @@ inline int fetch_count(LoadState& st, uint8_t command) {
 // read just before the write, complemented when asked. The previous plane of plane 0,
 // which has none, is plane 0 itself, so the byte stays as it was (or is inverted in
 // place), as with plane 0's own copies.
-inline void copy_run(LoadState& st, ScreenDevice& s, int count, const ZrvCopy copy) {
+inline void copy_run(ColumnWalk& c, ScreenDevice& s, int count, const ZrvCopy copy) {
     const ScreenDevice& screen = s;
-    column_put(st, s, count, [&](uint16_t offset) {
+    column_put(c, s, count, [&](uint16_t offset) {
         const int16_t from = copy.source != kZrvPreviousPlane ? static_cast<int16_t>(copy.source)
-                             : st.plane > 0                  ? static_cast<int16_t>(st.plane - 1)
+                             : c.w.plane > 0                 ? static_cast<int16_t>(c.w.plane - 1)
                                                              : int16_t{0};
         return static_cast<uint8_t>(plane_read_byte(screen, from, offset) ^ copy.invert);
     });
@@ -103,42 +110,41 @@ inline void copy_run(LoadState& st, ScreenDevice& s, int count, const ZrvCopy co
 // Runs commands until the picture's last column is passed or the data is used up. A
 // command cut off by the data's end still runs whole: the zeroed spare bytes behind the
 // data stand in for its missing count, fill and literal bytes.
-void zrv_decode_body(LoadState& state, ScreenDevice& s) {
-    // The walk runs on a local copy, which plane stores cannot alias, so that it stays
-    // in registers; the caller's record gets the final state.
-    LoadState st = state;
-    st.plane = 0;
-    const int16_t right = static_cast<int16_t>(st.x0 + st.width);
-    while (st.bytes_left > 0 && st.x < right) {
-        const uint8_t command = fetch_byte(st);
-        const int count = fetch_count(st, command);
-        switch (command >> 4) {
+DecodeResult zrv_decode_body(const Picture& picture, const PictureInput& input, ScreenDevice& s) {
+    ColumnWalk c{walk_from_top_left(picture, input), picture.y0, static_cast<int16_t>(picture.y0 + picture.height)};
+    PictureInput& in = c.w.in;
+    const int16_t right = static_cast<int16_t>(picture.x0 + picture.width);
+    while (in.bytes_left > 0 && c.w.x < right) {
+        const uint8_t command = fetch_byte(in);
+        const int count = fetch_count(in, command);
+        const int op = command >> 4;
+        if (op >= kZrvFirstPair && op <= kZrvLastPair) {
+            const uint8_t* pair = kZrvPairs[op - kZrvFirstPair];
+            int next = 0;
+            column_put(c, s, 2 * count, [pair, &next](uint16_t) { return pair[next++ & 1]; });
+            continue;
+        }
+        switch (op) {
         case kZrvFill: {
-            const uint8_t fill = fetch_byte(st);
-            column_put(st, s, count, [fill](uint16_t) { return fill; });
+            const uint8_t fill = fetch_byte(in);
+            column_put(c, s, count, [fill](uint16_t) { return fill; });
             break;
         }
         case kZrvLiterals:
-            column_put(st, s, count, [&st](uint16_t) { return fetch_byte(st); });
+            column_put(c, s, count, [&in](uint16_t) { return fetch_byte(in); });
             break;
-        case 0x3: case 0x4: case 0x5: case 0x6: case 0x7: {
-            const uint8_t* pair = kZrvPairs[(command >> 4) - kZrvFirstPair];
-            int next = 0;
-            column_put(st, s, 2 * count, [pair, &next](uint16_t) { return pair[next++ & 1]; });
-            break;
-        }
-        case kZrvCopyPlane0: copy_run(st, s, count, kZrvCopies[0]); break;
-        case kZrvCopyPlane1: copy_run(st, s, count, kZrvCopies[1]); break;
-        case kZrvCopyPrevious: copy_run(st, s, count, kZrvCopies[2]); break;
-        case kZrvInvertPlane0: copy_run(st, s, count, kZrvCopies[3]); break;
-        case kZrvInvertPlane1: copy_run(st, s, count, kZrvCopies[4]); break;
-        case kZrvInvertPrevious: copy_run(st, s, count, kZrvCopies[5]); break;
+        case kZrvCopyPlane0: copy_run(c, s, count, kZrvCopies[0]); break;
+        case kZrvCopyPlane1: copy_run(c, s, count, kZrvCopies[1]); break;
+        case kZrvCopyPrevious: copy_run(c, s, count, kZrvCopies[2]); break;
+        case kZrvInvertPlane0: copy_run(c, s, count, kZrvCopies[3]); break;
+        case kZrvInvertPlane1: copy_run(c, s, count, kZrvCopies[4]); break;
+        case kZrvInvertPrevious: copy_run(c, s, count, kZrvCopies[5]); break;
         case kZrvFillToFoot:  // the count is not used
-            fill_to_foot(st, s);
+            fill_to_foot(c, s);
             break;
         default:  // kZrvNothing2 and kZrvNothingE: their bytes are taken in and nothing is written
             break;
         }
     }
-    state = st;
+    return walk_result(c.w, input, c.w.x >= right);
 }

@@ -1,8 +1,6 @@
 // The block behind the read cursor, and the copy of bytes already in memory into one.
 #include "load/buffer_block.h"
 
-#include "load/file_buffer.h"
-
 #include <cstdlib>
 #include <cstring>
 
@@ -12,23 +10,23 @@ uint8_t* new_buffer_block(int32_t length) {
     return block;
 }
 
-void take_buffer_block(LoadState& state, uint8_t* block, int32_t length) {
-    state.buffer = block;
-    state.cursor = block;
-    state.bytes_left = length;
+void take_buffer_block(PictureInput& input, uint8_t* block, int32_t length) {
+    input.buffer = block;
+    input.cursor = block;
+    input.bytes_left = length;
 }
 
-bool copy_into_buffer(LoadState& state, const uint8_t* bytes, size_t size) {
+bool copy_into_buffer(PictureInput& input, const uint8_t* bytes, size_t size) {
     if (size > static_cast<size_t>(kMaxBufferLength)) return false;
     const auto length = static_cast<int32_t>(size);
     uint8_t* block = new_buffer_block(length);
     if (!block) return false;
     if (size > 0) std::memcpy(block, bytes, size);
-    take_buffer_block(state, block, length);
+    take_buffer_block(input, block, length);
     return true;
 }
 
-void release_buffer(LoadState& state) {
-    std::free(state.buffer);
-    state.buffer = nullptr;
+void release_buffer(PictureInput& input) {
+    std::free(input.buffer);
+    input = PictureInput{};
 }

@@ -1,9 +1,7 @@
 // The whole-file read: one block, filled in 16,384-byte chunks, zeroed spare bytes behind.
 #include "load/file_buffer.h"
 
-#include "base/texts.h"
 #include "load/buffer_block.h"
-#include "pc98/console.h"
 
 #include <sys/stat.h>
 
@@ -23,25 +21,23 @@ int32_t file_length(FILE* file) {
 
 }  // namespace
 
-bool read_into_buffer(LoadState& state, FILE* file) {
+ReadResult read_into_buffer(PictureInput& input, FILE* file) {
     const int32_t length = file_length(file);
     uint8_t* block = length < 0 ? nullptr : new_buffer_block(length);
     if (!block) {
-        console_print_line(text_no_memory);
         std::fclose(file);
-        return false;
+        return kReadNoMemory;
     }
-    int32_t to_read = length;
-    for (int32_t chunk = 0; to_read > 0; ++chunk, to_read -= static_cast<int32_t>(kChunkBytes)) {
-        size_t size = to_read < static_cast<int32_t>(kChunkBytes) ? static_cast<size_t>(to_read) : kChunkBytes;
-        if (chunk_reader(block + (static_cast<int32_t>(chunk) << 14), size, 1, file) != 1) {
-            console_print(text_read_error);
+    constexpr auto kChunk = static_cast<int32_t>(kChunkBytes);
+    for (int32_t done = 0; done < length; done += kChunk) {
+        const int32_t size = length - done < kChunk ? length - done : kChunk;
+        if (chunk_reader(block + done, static_cast<size_t>(size), 1, file) != 1) {
             std::fclose(file);
             std::free(block);
-            return false;
+            return kReadError;
         }
     }
     std::fclose(file);
-    take_buffer_block(state, block, length);
-    return true;
+    take_buffer_block(input, block, length);
+    return kReadDone;
 }

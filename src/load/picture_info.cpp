@@ -20,8 +20,8 @@ const char* type_text(int16_t image_type) {
 
 }  // namespace
 
-void picture_info_text(const LoadState& state, char (&out)[kPictureInfoSize]) {
-    const int n = std::snprintf(out, sizeof out, "%s%s", text_type_label, type_text(state.image_type));
+void picture_info_text(const Picture& picture, char (&out)[kPictureInfoSize]) {
+    const int n = std::snprintf(out, sizeof out, "%s%s", text_type_label, type_text(picture.image_type));
     std::snprintf(out + n, sizeof out - static_cast<size_t>(n), text_size_fmt,
-                  static_cast<int16_t>(state.width * 8), state.height);
+                  static_cast<int16_t>(picture.width * 8), picture.height);
 }

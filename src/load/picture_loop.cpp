@@ -3,36 +3,42 @@
 // drawn, then (.P files under -K) the key check runs.
 #include "load/picture_loop.h"
 
-#include "decode/decoders.h"
+#include "load/buffer_block.h"
 #include "load/file_buffer.h"
 #include "load/picture_info.h"
 #include "load/picture_walk.h"
 #include "palette/output.h"
 #include "palette/tone.h"
-#include "pc98/console.h"
 
-namespace {
-
-// Prints the type and size lines of the current picture (-I).
-void print_info(const LoadState& state) {
-    char text[kPictureInfoSize];
-    picture_info_text(state, text);
-    console_print(text);
+LoadOutcome show_pictures(const Settings& settings, bool is_p_file, PictureInput& input, Picture& picture,
+                          ScreenDevice& s, const PictureHooks& hooks) {
+    PictureWalk walk = walk_start(picture);
+    while (walk_next_picture(walk, input, picture, settings.preset_number)) {
+        palette_output(settings, s, palette_scale_tone(picture.palette, settings.tone));
+        if (settings.write_palette_file && hooks.write_palette_file)
+            hooks.write_palette_file(hooks.context, picture.palette);
+        if (settings.show_info && hooks.print_info) {
+            char text[kPictureInfoSize];
+            picture_info_text(picture, text);
+            hooks.print_info(hooks.context, text);
+        }
+        walk_draw_picture(input, picture, s);
+        if (is_p_file && settings.wait_key && hooks.key_check && hooks.key_check(hooks.context) == -1)
+            return kLoadBreak;
+    }
+    return kLoadDone;
 }
 
-}  // namespace
-
-int load_picture_file(const Settings& settings, LoadState& state, ScreenDevice& s, FILE* file, KeyCheck key_check) {
-    PictureWalk walk = walk_start(state);
-    if (!read_into_buffer(state, file)) return 0;
-    int result = 0;
-    while (result == 0 && walk_next_picture(walk, state, settings.preset_number)) {
-        palette_output(settings, s, palette_scale_tone(state.palette, settings.tone));
-        if (settings.write_palette_file) palette_file_write(state.palette, state.rgb_path);
-        if (settings.show_info) print_info(state);
-        decode_body(state, s);
-        if (state.is_p_file == 1 && settings.wait_key) result = key_check();
+LoadOutcome load_picture_file(const Settings& settings, bool is_p_file, FILE* file, Picture& picture,
+                              ScreenDevice& s, const PictureHooks& hooks) {
+    walk_start(picture);  // so that the placement holds after a failed read too
+    PictureInput input;
+    switch (read_into_buffer(input, file)) {
+    case kReadNoMemory: return kLoadNoMemory;
+    case kReadError: return kLoadReadError;
+    case kReadDone: break;
     }
-    release_buffer(state);
-    return result;
+    const LoadOutcome outcome = show_pictures(settings, is_p_file, input, picture, s, hooks);
+    release_buffer(input);
+    return outcome;
 }

@@ -1,17 +1,38 @@
 // The per-image loop of a picture run: the walk over a file's pictures, with the run's
-// palette output, palette file, information lines and key waits.
+// palette output and, through hooks, its palette file, information lines and key waits.
 #pragma once
 
-#include "base/load_state.h"
+#include "base/picture.h"
+#include "base/picture_input.h"
 #include "base/settings.h"
 #include "pc98/screen.h"
 
 #include <cstdio>
 
-// A key check between pictures: 0 to go on, -1 for a break.
-using KeyCheck = int (*)();
+// What the run does around each picture beside showing it. Each hook gets `context`
+// back; a hook is called only when the settings ask for it.
+struct PictureHooks {
+    void* context = nullptr;
+    void (*write_palette_file)(void* context, const Palette& palette) = nullptr;  // -R, -M, -E: undimmed
+    void (*print_info)(void* context, const char* text) = nullptr;               // -I: type and size lines
+    int (*key_check)(void* context) = nullptr;  // after each picture of a .P file under -K: -1 breaks
+};
 
-// Reads the open file whole (closing it), shows every picture in it and releases the
-// buffer. In a .P file under -K, `key_check` runs after each picture; the result is -1
-// when it gave a break, which ends the file there, and 0 otherwise.
-int load_picture_file(const Settings& settings, LoadState& state, ScreenDevice& s, FILE* file, KeyCheck key_check);
+// How the loop over a file ended.
+enum LoadOutcome {
+    kLoadDone,       // every picture shown
+    kLoadBreak,      // a key check gave a break; the file ends there
+    kLoadNoMemory,   // no block for the file: nothing shown
+    kLoadReadError,  // the file could not be read: nothing shown
+};
+
+// Shows every picture of a file already in memory: for each, the palette at the tone
+// reaches the registers, then the palette file and the information lines, then the body
+// is drawn, then (.P files under -K) the key check runs. `picture` is the run's record of
+// the last picture; the walk starts anew in it.
+LoadOutcome show_pictures(const Settings& settings, bool is_p_file, PictureInput& input, Picture& picture,
+                          ScreenDevice& s, const PictureHooks& hooks);
+
+// Reads the open file whole (closing it), shows every picture in it and releases the buffer.
+LoadOutcome load_picture_file(const Settings& settings, bool is_p_file, FILE* file, Picture& picture,
+                              ScreenDevice& s, const PictureHooks& hooks);

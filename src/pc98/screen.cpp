@@ -1,9 +1,6 @@
 // The machine operations of the virtual screen: charger, palette registers, display switches.
 #include "pc98/screen.h"
 
-#include <signal.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
@@ -11,6 +8,7 @@
 static_assert(sizeof(ScreenDevice) == 270392, "screen device layout changed");
 static_assert(kScreenVersion1Bytes == 262240, "a version-1 device must stay a prefix of this one");
 static_assert(offsetof(ScreenDevice, keys) % 8 == 0, "the key buffer's slots are 64-bit atomics");
+static_assert(sizeof(ScreenDevice::palette) == kPaletteBytes, "the registers hold one palette");
 
 // The header is written first and never cleared, so that a program starting at any
 // moment of a reset still sees a screen device.
@@ -27,7 +25,7 @@ void screen_power_on(ScreenDevice& s) {
 // the addressed one, as a tile write (TDW) or a read-modify-write (RMW).
 static void cpu_store_byte(ScreenDevice& s, int16_t plane, uint16_t offset, uint8_t byte) {
     const uint8_t mode = s.grcg_mode;
-    if (!(mode & kGrcgOn)) {
+    if (!(mode & GC_ON)) {
         plane_write_byte(s, plane, offset, byte);
         return;
     }
@@ -35,7 +33,7 @@ static void cpu_store_byte(ScreenDevice& s, int16_t plane, uint16_t offset, uint
         if (mode & (1 << p)) continue;
         uint8_t& cell = s.planes[p][offset];
         const uint8_t tile = s.grcg_tile[p];
-        cell = (mode & kGrcgReadModifyWrite) ? static_cast<uint8_t>((cell & ~byte) | (tile & byte)) : tile;
+        cell = (mode & GC_READ_MODIFY_WRITE) ? static_cast<uint8_t>((cell & ~byte) | (tile & byte)) : tile;
     }
 }
 
@@ -51,9 +49,15 @@ void palette_set_entry(ScreenDevice& s, int n, uint8_t red, uint8_t green, uint8
     entry[2] = blue;
 }
 
-bool is_waiting_for_key(const ScreenDevice& s) {
-    const uint32_t pid = s.key_waiter;
-    return pid != 0 && pid <= 0x7FFFFFFF && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+void write_palette_registers(ScreenDevice& s, const Palette& palette) {
+    for (int n = 0; n < kPaletteEntries; ++n)
+        palette_set_entry(s, n, palette.rgb[3 * n], palette.rgb[3 * n + 1], palette.rgb[3 * n + 2]);
+}
+
+Palette read_palette_registers(const ScreenDevice& s) {
+    Palette palette;
+    std::memcpy(palette.rgb, s.palette, sizeof palette.rgb);
+    return palette;
 }
 
 bool is_hires_machine(const ScreenDevice& s) { return s.hires != 0; }
@@ -68,7 +72,7 @@ void text_screen_off(ScreenDevice& s) { s.text_hidden = 1; }
 
 void text_screen_on(ScreenDevice& s) { s.text_hidden = 0; }
 
-void grcg_set_mode(ScreenDevice& s, uint8_t mode) {
+void grcg_set_mode(ScreenDevice& s, GrcgMode mode) {
     s.grcg_mode = mode;
     s.grcg_tile_next = 0;
 }

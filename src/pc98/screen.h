@@ -8,6 +8,7 @@
 // that keeps what is written there and is never shown.
 #pragma once
 
+#include "base/palette.h"
 #include "pc98/key_queue.h"
 #include "pc98/text_screen.h"
 
@@ -23,18 +24,21 @@ inline constexpr int kPlaneCount = 4;
 inline constexpr int kPlaneVisibleBytes = kLineBytes * kScreenHeight;
 inline constexpr int kPlaneStorageBytes = 65536;
 inline constexpr int kPaletteRegisters = 16;
-// The monitor shows the 400 lines on a 4:3 tube, as tall as 480 square pixels would be.
-inline constexpr int kMonitorHeight = 480;
 
-// Graphic charger modes (port 7Ch): on, tile write or read-modify-write; the low four
-// bits leave planes 0..3 alone.
+// Graphic charger modes (port 7Ch): off, or on as tile write (TDW) or read-modify-write
+// (RMW), with any of planes 0..3 left alone (GC_RMW | GC_B masks plane 0, and so on).
 enum GrcgMode : uint8_t {
     GC_OFF = 0x00,
-    GC_TDW = 0x80,
-    GC_RMW = 0xC0,
+    GC_B = 0x01,  // plane 0 (blue) left alone
+    GC_R = 0x02,  // plane 1 (red)
+    GC_G = 0x04,  // plane 2 (green)
+    GC_E = 0x08,  // plane 3 (intensity)
+    GC_READ_MODIFY_WRITE = 0x40,
+    GC_ON = 0x80,
+    GC_TDW = GC_ON,
+    GC_RMW = GC_ON | GC_READ_MODIFY_WRITE,
 };
-inline constexpr uint8_t kGrcgOn = 0x80;
-inline constexpr uint8_t kGrcgReadModifyWrite = 0x40;
+inline constexpr GrcgMode operator|(GrcgMode a, GrcgMode b) { return static_cast<GrcgMode>(uint8_t{a} | uint8_t{b}); }
 
 inline constexpr char kScreenMagic[8] = {'P', 'C', '9', '8', 'S', 'C', 'R', 'N'};
 inline constexpr uint32_t kScreenVersion = 2;
@@ -102,8 +106,10 @@ void plane_write_word(ScreenDevice& s, int16_t plane, uint16_t offset, uint16_t 
 
 // Sets palette entry n (0..15) to the raw red, green, blue bytes; effective at once.
 void palette_set_entry(ScreenDevice& s, int n, uint8_t red, uint8_t green, uint8_t blue);
-// True while a running program waits for a key (one that ended without saying so does not count).
-bool is_waiting_for_key(const ScreenDevice& s);
+// Sets all 16 palette entries, 0 to 15 in order, to the palette's bytes as they are.
+void write_palette_registers(ScreenDevice& s, const Palette& palette);
+// The palette registers' raw bytes as a palette.
+Palette read_palette_registers(const ScreenDevice& s);
 // True on a high-resolution machine, which cannot show this screen mode.
 bool is_hires_machine(const ScreenDevice& s);
 // Switches to the 16-colour analog palette.
@@ -116,7 +122,7 @@ void graphics_display_on(ScreenDevice& s);
 void text_screen_off(ScreenDevice& s);
 // Shows the text screen again.
 void text_screen_on(ScreenDevice& s);
-// Writes the charger's mode register (0 = off); the next four tile writes set planes 0..3.
-void grcg_set_mode(ScreenDevice& s, uint8_t mode);
+// Writes the charger's mode register; the next four tile writes set planes 0..3.
+void grcg_set_mode(ScreenDevice& s, GrcgMode mode);
 // Writes the next tile register in turn.
 void grcg_set_tile(ScreenDevice& s, uint8_t tile);

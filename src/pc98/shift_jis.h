@@ -22,7 +22,7 @@ inline bool is_utf8(const char* text, size_t length) {
                          : b >= 0xF0 && b <= 0xF4 ? 3
                                                   : -1;
         if (more < 0 || length - i <= static_cast<size_t>(more)) return false;
-        for (int k = 1; k <= more; ++k)
+        for (size_t k = 1; k <= static_cast<size_t>(more); ++k)
             if ((s[i + k] & 0xC0) != 0x80) return false;
         if ((b == 0xE0 && s[i + 1] < 0xA0) || (b == 0xED && s[i + 1] > 0x9F) || (b == 0xF0 && s[i + 1] < 0x90) ||
             (b == 0xF4 && s[i + 1] > 0x8F))

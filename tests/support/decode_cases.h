@@ -1,10 +1,10 @@
 // Decoder test support: a screen that holds an earlier picture, a body with the loader's
 // zeroed spare bytes behind it, and a table runner that checks every plane byte, the bytes
-// consumed, the walk position and that nothing beside the planes changed.
+// consumed, whether the picture came out whole and that nothing beside the planes changed.
 #pragma once
 
+#include "base/picture_format.h"
 #include "decode/decoders.h"
-#include "load/file_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,19 @@ struct DecodeCase {
     int32_t length;   // bytes of body that count as data; -1 for all of them
     int32_t consumed; // bytes the decoder must take
     Puts writes;      // the plane bytes the body sets; all others keep the earlier picture
-    int16_t x, y, plane;
+    int16_t x, y, plane;  // where the walk ends, which tells whether the picture is complete
 };
+
+// Whether a decoder of the kind whose walk ends at (x, y, plane), with the data still
+// there, has completed the picture: past its last byte column (ZRV), its last line (beta)
+// or its last plane (raw tile).
+inline bool walk_completes(const DecodeCase& c, int16_t image_type) {
+    switch (image_type) {
+    case kImageRawTile: return c.plane >= 4;
+    case kImageBeta: return c.y >= static_cast<int16_t>(c.y0 + c.height);
+    default: return c.x >= static_cast<int16_t>(c.x0 + c.width);
+    }
+}
 
 // The earlier picture's byte at a plane offset: varied, so that wrong writes show.
 inline uint8_t background(int plane, int offset) {
@@ -112,32 +123,21 @@ protected:
             }
     }
 
-    // Runs one case through the decoder over a fresh screen and checks all it left.
-    void run_case(const DecodeCase& c, void (*decode)(LoadState&, ScreenDevice&)) {
+    // Runs one case through the decoder of the picture kind over a fresh screen and checks
+    // all it left.
+    void run_case(const DecodeCase& c, int16_t image_type) {
         SCOPED_TRACE(c.name);
         fill_screen();
         const int32_t length = c.length < 0 ? static_cast<int32_t>(c.body.size()) : c.length;
         Bytes data(c.body.begin(), c.body.begin() + length);
         data.resize(data.size() + kSpareBytes, 0);
-        LoadState st;
-        st.buffer = data.data();
-        st.cursor = data.data();
-        st.bytes_left = length;
-        st.x0 = st.x = c.x0;
-        st.y0 = st.y = c.y0;
-        st.width = c.width;
-        st.height = c.height;
-        st.plane = 7;  // the decoder sets its own start plane
-        st.plane_offset = static_cast<uint16_t>(c.y0 * kLineBytes + c.x0);
+        const PictureInput input{data.data(), data.data(), length};
+        const Picture picture{.image_type = image_type, .x0 = c.x0, .y0 = c.y0, .width = c.width, .height = c.height};
 
-        decode(st, *screen);
+        const DecodeResult result = decode_body(picture, input, *screen);
 
-        EXPECT_EQ(st.cursor - st.buffer, c.consumed) << "bytes consumed";
-        EXPECT_EQ(st.bytes_left, length - c.consumed) << "bytes_left";
-        EXPECT_EQ(st.x, c.x) << "x";
-        EXPECT_EQ(st.y, c.y) << "y";
-        EXPECT_EQ(st.plane, c.plane) << "plane";
-        EXPECT_EQ(st.plane_offset, static_cast<uint16_t>(c.y * kLineBytes + c.x)) << "plane_offset";
+        EXPECT_EQ(result.consumed, c.consumed) << "bytes consumed";
+        EXPECT_EQ(result.complete, length - c.consumed >= 0 && walk_completes(c, image_type)) << "complete";
         expect_planes(c.writes);
         expect_canary();
     }

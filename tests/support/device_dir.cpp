@@ -1,9 +1,15 @@
 #include "support/device_dir.h"
 
-#include "pc98/device_file.h"
+#include "host/device_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+
+ScreenDevice* map_device_file(const std::string& path, std::string& error) {
+    ScreenDevice* s = nullptr;
+    error = screen_device_map(path.c_str(), s).error;
+    return s;
+}
 
 DeviceDir::~DeviceDir() {
     if (mapped_) munmap(mapped_, sizeof(ScreenDevice));
@@ -11,10 +17,9 @@ DeviceDir::~DeviceDir() {
 
 ScreenDevice& DeviceDir::screen() {
     if (mapped_) return *mapped_;
-    char error[256] = "";
-    mapped_ = screen_device_map(device.c_str(), error, sizeof error);
-    if (mapped_) return *mapped_;
-    ADD_FAILURE() << device << ": " << error;
+    const Status mapped = screen_device_map(device.c_str(), mapped_);
+    if (mapped.ok()) return *mapped_;
+    ADD_FAILURE() << device << ": " << mapped.error;
     if (!spare_) spare_ = std::make_unique<ScreenDevice>();
     return *spare_;
 }

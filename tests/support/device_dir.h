@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// Maps the device file at the path writable, as the programs do: the mapping, or nullptr
+// with the reason in `error`.
+ScreenDevice* map_device_file(const std::string& path, std::string& error);
+
 class DeviceDir {
 public:
     DeviceDir() = default;

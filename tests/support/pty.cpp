@@ -1,6 +1,6 @@
 #include "support/pty.h"
 
-#include "pc98/device_file.h"
+#include "host/device_file.h"
 #include "support/child.h"
 #include "support/process.h"
 
@@ -157,9 +157,7 @@ int TerminalProgram::finish() {
 bool TerminalProgram::waits_for_key() {
     if (device_.empty()) return in_read_of_stdin();
     if (!screen_) {
-        char error[256];
-        screen_ = screen_device_map_read_only(device_.c_str(), error, sizeof error);
-        if (!screen_) return false;
+        if (!screen_device_map_read_only(device_.c_str(), screen_).ok()) return false;
     }
     return screen_->key_waiter == static_cast<uint32_t>(pid_);
 }

@@ -1,7 +1,7 @@
 // Screens for the saver tests.
 #include "support/saver_fixture.h"
 
-#include "common/dither.h"
+#include "dither/dither.h"
 #include "support/screen_pixels.h"
 
 #include <algorithm>

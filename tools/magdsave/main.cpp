@@ -1,10 +1,10 @@
 // magdsave: saves an area of the screen device as a 16-colour MAG file, with the
 // palette from the ".RGB" file beside it. Run by zrvl under -M.
-#include "common/file_replace.h"
-#include "common/screen_image.h"
-#include "mag_encode.h"
-#include "common/screen_open.h"
-#include "saver_command.h"
+#include "host/file_replace.h"
+#include "render/screen_image.h"
+#include "mag_encoder/mag_encode.h"
+#include "host/program_exit.h"
+#include "saver/saver_command.h"
 
 #include <cstdio>
 #include <string>
@@ -32,9 +32,8 @@ int main(int argc, char** argv) {
     const Palette palette = saver_palette(s, command.name);
     const IndexedImage image = screen_area_image(s, command.x1, command.y1, command.x2, command.y2, palette);
     const std::vector<uint8_t> mag = mag_encode(image, command.x1, command.y1);
-    std::string error;
-    if (!replace_file(command.name, mag.data(), mag.size(), error)) {
-        std::fprintf(stderr, "magdsave: cannot write %s: %s\n", command.name.c_str(), error.c_str());
+    if (Status written = replace_file(command.name, mag.data(), mag.size()); !written.ok()) {
+        std::fprintf(stderr, "magdsave: cannot write %s: %s\n", command.name.c_str(), written.error.c_str());
         return 1;
     }
     return 0;

@@ -8,13 +8,16 @@
 //   key TEXT / key --code N           puts keys in the machine's key buffer
 //   reset                             back to the power-on state
 // FILE "-" is standard output or input.
-#include "common/command_line.h"
-#include "common/file_replace.h"
-#include "common/png_io.h"
-#include "common/screen_picture.h"
-#include "common/screen_open.h"
-#include "common/text_cells.h"
+#include "command_line/command_line.h"
+#include "host/file_replace.h"
+#include "host/key_waiter.h"
+#include "host/program_exit.h"
+#include "host/unifont.h"
 #include "pc98/screen.h"
+#include "png/png_io.h"
+#include "render/pixel_shape.h"
+#include "render/screen_picture.h"
+#include "render/text_cells.h"
 
 #include <cerrno>
 #include <charconv>
@@ -75,28 +78,23 @@ IndexedImage scaled_picture(const ScreenDevice& s, const GlyphFont* font, bool a
 }
 
 // Writes bytes to FILE, replaced only by a whole file, or to standard output.
-bool write_output(const std::string& path, const std::string& bytes, std::string& error) {
-    if (path != "-") return replace_file(path, bytes.data(), bytes.size(), error);
+Status write_output(const std::string& path, const std::string& bytes) {
+    if (path != "-") return replace_file(path, bytes.data(), bytes.size());
     std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     std::cout.flush();
-    if (!std::cout) error = "cannot write to standard output";
-    return static_cast<bool>(std::cout);
+    return std::cout ? succeeded() : failed("cannot write to standard output");
 }
 
 // Reads FILE, or standard input, up to `limit` bytes.
-bool read_input(const std::string& path, size_t limit, std::string& bytes, std::string& error) {
+Status read_input(const std::string& path, size_t limit, std::string& bytes) {
     FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (!in) {
-        error = std::strerror(errno);
-        return false;
-    }
+    if (!in) return failed(std::strerror(errno));
     bytes.resize(limit);
     const size_t got = std::fread(bytes.data(), 1, limit, in);
-    const bool failed = std::ferror(in);
-    if (failed) error = std::strerror(errno);
+    const Status read = std::ferror(in) ? failed(std::strerror(errno)) : succeeded();
     if (in != stdin) std::fclose(in);
     bytes.resize(got);
-    return !failed;
+    return read;
 }
 
 std::string dump_bytes(const ScreenDevice& s) {
@@ -195,11 +193,11 @@ int command_png(const Request& r) {
     if (r.operands.size() != 2) usage_error("png takes one FILE");
     const std::string& file = r.operands[1];
     GlyphFont font;
-    std::string error;
-    if (r.text && !font.load(error)) fail(error);
+    if (r.text)
+        if (Status loaded = load_unifont(font); !loaded.ok()) fail(loaded.error);
     const ScreenDevice& s = screen_device_read_only_or_exit();
-    if (!write_indexed_png(file, scaled_picture(s, r.text ? &font : nullptr, r.aspect, r.scale), error))
-        fail(file + ": " + error);
+    const Status written = write_indexed_png(file, scaled_picture(s, r.text ? &font : nullptr, r.aspect, r.scale));
+    if (!written.ok()) fail(file + ": " + written.error);
     return 0;
 }
 
@@ -227,14 +225,14 @@ int run(int argc, char** argv) {
     check_options(r, "");
     if (command == "dump" || command == "load") {
         if (rest.size() != 1) usage_error(command + " needs one FILE");
-        std::string error, bytes;
+        std::string bytes;
         if (command == "dump") {
-            if (!write_output(rest[0], dump_bytes(screen_device_read_only_or_exit()), error))
-                fail(rest[0] + ": " + error);
+            const Status written = write_output(rest[0], dump_bytes(screen_device_read_only_or_exit()));
+            if (!written.ok()) fail(rest[0] + ": " + written.error);
             return 0;
         }
         // One byte more than a dump is enough to tell that the input is too long.
-        if (!read_input(rest[0], kDumpBytes + 1, bytes, error)) fail(rest[0] + ": " + error);
+        if (Status read = read_input(rest[0], kDumpBytes + 1, bytes); !read.ok()) fail(rest[0] + ": " + read.error);
         if (bytes.size() != kDumpBytes)
             fail(rest[0] + ": wrong size " +
                  (bytes.size() > kDumpBytes ? "of more than " + std::to_string(kDumpBytes)

@@ -5,10 +5,11 @@
 #include "frame.h"
 #include "window.h"
 
-#include "common/command_line.h"
-#include "common/png_io.h"
-#include "common/screen_open.h"
-#include "pc98/device_file.h"
+#include "command_line/command_line.h"
+#include "host/device_file.h"
+#include "host/program_exit.h"
+#include "host/unifont.h"
+#include "png/png_io.h"
 
 #include <charconv>
 #include <climits>
@@ -33,29 +34,39 @@ const char kUsage[] =
 
 constexpr ToolUsage kTool = {"pc98view", kUsage};
 
+// The text layer's glyphs; without them one line on standard error, and the text layer
+// shows its cells and cursor without characters.
+GlyphFont text_glyphs() {
+    GlyphFont font;
+    if (Status loaded = load_unifont(font); !loaded.ok())
+        std::fprintf(stderr, "pc98view: %s: the text screen shows no characters\n", loaded.error.c_str());
+    return font;
+}
+
 // Writes one frame of the screen to a PNG file.
 int write_once(const std::string& path) {
-    std::string error;
     const ScreenDevice& s = screen_device_read_only_or_exit();
-    IndexedImage frame = monitor_frame(s, monitor_font(), TextBlink{});
+    IndexedImage frame = monitor_frame(s, text_glyphs(), TextBlink{});
     drop_unused_colours(frame);
-    if (write_indexed_png(path, frame, error)) return 0;
-    std::cerr << "pc98view: " << path << ": " << error << "\n";
+    const Status written = write_indexed_png(path, frame);
+    if (written.ok()) return 0;
+    std::cerr << "pc98view: " << path << ": " << written.error << "\n";
     return 1;
 }
 
 // The device path, as the title names it.
 std::string device_path() {
-    char path[PATH_MAX];
-    return screen_device_path(path, sizeof path) == kDevicePathFormed ? path : "the screen device";
+    std::string path;
+    return screen_device_path(path).ok() ? path : "the screen device";
 }
 
 // Opens the window on the device: writable for the key buffer, the only thing a viewer
 // writes; a device this user may only read is shown all the same, without keys.
-int open_window(const WindowOptions& options) {
-    char message[4608];
-    if (ScreenDevice* s = screen_device_open(message, sizeof message))
-        return run_window(*s, &s->keys, device_path(), options);
+int open_window(WindowOptions options) {
+    const GlyphFont font = text_glyphs();
+    options.font = &font;
+    ScreenDevice* writable = nullptr;
+    if (screen_device_open(writable).ok()) return run_window(*writable, &writable->keys, device_path(), options);
     const ScreenDevice& s = screen_device_read_only_or_exit();
     std::fprintf(stderr, "pc98view: the device is read-only here: keys typed in the window go nowhere\n");
     return run_window(s, nullptr, device_path(), options);

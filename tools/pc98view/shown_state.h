@@ -2,7 +2,7 @@
 // costs one compare a frame, and nothing is converted or drawn.
 #pragma once
 
-#include "common/screen_picture.h"
+#include "render/screen_picture.h"
 #include "pc98/screen.h"
 
 #include <cstdint>

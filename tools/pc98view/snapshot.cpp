@@ -1,7 +1,8 @@
 // Snapshots of the viewer: what the window shows as the next free pc98view-NNN.png.
 #include "snapshot.h"
 
-#include "common/png_io.h"
+#include "png/png_io.h"
+#include "render/pixel_shape.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,8 +26,7 @@ bool claim_name(const std::string& name, bool& taken) {
 
 }  // namespace
 
-bool save_snapshot(int width, int height, const std::vector<uint8_t>& rgb, bool square_pixels, std::string& name,
-                   std::string& error) {
+Status save_snapshot(int width, int height, const std::vector<uint8_t>& rgb, bool square_pixels, std::string& name) {
     IndexedImage form;
     form.width = width;
     form.height = height;
@@ -38,15 +38,13 @@ bool save_snapshot(int width, int height, const std::vector<uint8_t>& rgb, bool 
         bool taken = false;
         if (!claim_name(candidate, taken)) {
             if (taken) continue;
-            error = std::string(candidate) + ": " + std::strerror(errno);
-            return false;
+            return failed(std::string(candidate) + ": " + std::strerror(errno));
         }
         name = candidate;
-        if (write_rgb_png(name, form, rgb, error)) return true;
-        error = name + ": " + error;
+        const Status written = write_rgb_png(name, form, rgb);
+        if (written.ok()) return written;
         unlink(name.c_str());
-        return false;
+        return failed(name + ": " + written.error);
     }
-    error = "pc98view-001.png to pc98view-999.png all exist";
-    return false;
+    return failed("pc98view-001.png to pc98view-999.png all exist");
 }

@@ -1,13 +1,13 @@
 // Snapshots of the viewer: numbered PNG files in the current directory.
 #pragma once
 
+#include "base/status.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // Writes the picture (red, green, blue bytes, row by row; its pixels square, or in the
 // monitor's shape) to the first free pc98view-NNN.png (001..999) in the current
-// directory, never replacing an existing file. Sets `name` to the file written, or
-// `error` to the reason and returns false.
-bool save_snapshot(int width, int height, const std::vector<uint8_t>& rgb, bool square_pixels, std::string& name,
-                   std::string& error);
+// directory, never replacing an existing file. Sets `name` to the file written.
+Status save_snapshot(int width, int height, const std::vector<uint8_t>& rgb, bool square_pixels, std::string& name);

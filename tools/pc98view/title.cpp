@@ -1,6 +1,8 @@
 // The window's title from the device's state.
 #include "title.h"
 
+#include "host/key_waiter.h"
+
 std::string window_title(const std::string& device_path, const ScreenDevice& s) {
     std::string title = "pc98view: " + device_path;
     const auto add = [&](const char* what) { title += std::string(" \u00b7 ") + what; };

@@ -12,6 +12,7 @@
 #include "title.h"
 
 #include "pc98/vsync.h"
+#include "render/pixel_shape.h"
 
 #include <SDL.h>
 
@@ -190,9 +191,10 @@ void snapshot(const Monitor& m) {
         rgb.push_back(static_cast<uint8_t>(p >> 8));
         rgb.push_back(static_cast<uint8_t>(p));
     }
-    std::string name, error;
-    if (save_snapshot(m.place.w, m.place.h, rgb, m.aspect, name, error)) std::printf("pc98view: saved %s\n", name.c_str());
-    else std::fprintf(stderr, "pc98view: cannot save a snapshot: %s\n", error.c_str());
+    std::string name;
+    const Status saved = save_snapshot(m.place.w, m.place.h, rgb, m.aspect, name);
+    if (saved.ok()) std::printf("pc98view: saved %s\n", name.c_str());
+    else std::fprintf(stderr, "pc98view: cannot save a snapshot: %s\n", saved.error.c_str());
     std::fflush(stdout);
 }
 
@@ -226,8 +228,8 @@ void toggle_fullscreen(SDL_Window* window) {
 }
 
 // Runs the window until it is closed or Alt+Q; the exit code.
-int show(Monitor& m, const ScreenDevice& s, KeyQueue* keys, const std::string& device_path) {
-    const PictureLayers layers{.black_while_graphics_off = true, .text = &monitor_font(), .blink = {}};
+int show(Monitor& m, const ScreenDevice& s, KeyQueue* keys, const std::string& device_path, const GlyphFont& font) {
+    const PictureLayers layers{.black_while_graphics_off = true, .text = &font, .blink = {}};
     auto shown = std::make_unique<ShownState>();
     Frame frame;
     std::string title;
@@ -314,7 +316,8 @@ int run_window(const ScreenDevice& s, KeyQueue* keys, const std::string& device_
             std::fprintf(stderr, "pc98view: cannot open a window: %s\n", SDL_GetError());
             code = 1;
         } else {
-            code = show(m, s, keys, device_path);
+            static const GlyphFont no_glyphs;
+            code = show(m, s, keys, device_path, options.font ? *options.font : no_glyphs);
         }
     }
     SDL_Quit();

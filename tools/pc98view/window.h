@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pc98/screen.h"
+#include "render/glyph_font.h"
 
 #include <string>
 
@@ -11,6 +12,7 @@ struct WindowOptions {
     int scale = 0;          // whole scale of the picture; 0 = the largest that fits the display
     bool aspect = true;     // the monitor's 4:3 shape; false = 640 x 400 pixels as they are
     bool fullscreen = false;
+    const GlyphFont* font = nullptr;  // the text layer's glyphs; empty: cells and cursor without characters
 };
 
 // Shows the screen until Alt+Q or the window is closed; keys typed go to `keys` (none

@@ -1,10 +1,11 @@
 // pngdsave: saves an area of the screen device as an indexed PNG file, with the
 // palette from the ".RGB" file beside it. Run by zrvl under -Epngdsave; its command
 // line is magdsave's, and NAME.MAG becomes NAME.PNG.
-#include "common/png_io.h"
-#include "common/screen_image.h"
-#include "common/screen_open.h"
-#include "saver_command.h"
+#include "png/png_io.h"
+#include "render/pixel_shape.h"
+#include "render/screen_image.h"
+#include "host/program_exit.h"
+#include "saver/saver_command.h"
 
 #include <cstdio>
 #include <string>
@@ -30,9 +31,8 @@ int main(int argc, char** argv) {
     image.has_offset = true;  // so that zrvpack --at png puts the area back where it was
     image.offset_x = command.x1, image.offset_y = command.y1;
     set_monitor_pixels(image);
-    std::string error;
-    if (!write_indexed_png(png_name, image, error)) {
-        std::fprintf(stderr, "pngdsave: cannot write %s: %s\n", png_name.c_str(), error.c_str());
+    if (Status written = write_indexed_png(png_name, image); !written.ok()) {
+        std::fprintf(stderr, "pngdsave: cannot write %s: %s\n", png_name.c_str(), written.error.c_str());
         return 1;
     }
     return 0;

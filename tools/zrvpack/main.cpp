@@ -1,9 +1,10 @@
 // zrvpack: packs 16-colour PNG pictures into a .ZRV or .P picture file.
-#include "common/command_line.h"
-#include "common/file_replace.h"
-#include "common/png_io.h"
-#include "zrvpack/manifest_input.h"
-#include "zrvpack/picture_pack.h"
+#include "manifest_input.h"
+
+#include "command_line/command_line.h"
+#include "host/file_replace.h"
+#include "png/png_io.h"
+#include "zrv_encoder/picture_pack.h"
 
 #include <cctype>
 #include <charconv>
@@ -108,8 +109,7 @@ int main(int argc, char** argv) {
             PackPicture p;
             p.name = v;
             p.kind = kind;
-            std::string error;
-            if (!read_png_16(v, p.image, error)) return fail(v + ": " + error);
+            if (Status read = read_png_16(v, p.image); !read.ok()) return fail(v + ": " + read.error);
             const int64_t x = at_given ? at_x : p.image.offset_x, y = at_given ? at_y : p.image.offset_y;
             if (p.kind != PackKind::raw && x % 8 != 0)
                 return fail(v + ": placement " + std::to_string(x) + "," + std::to_string(y) +
@@ -124,13 +124,11 @@ int main(int argc, char** argv) {
     if (!picture_file_name(output)) walk.usage_error("the output " + output + " must end in .ZRV or .P");
     if (!manifest.empty()) {
         std::vector<std::string> notes;
-        std::string error;
-        if (!manifest_pictures(manifest, pictures, notes, error)) return fail(error);
+        if (Status read = manifest_pictures(manifest, pictures, notes); !read.ok()) return fail(read.error);
         for (const std::string& note : notes) std::fprintf(stderr, "zrvpack: %s\n", note.c_str());
     }
 
-    std::string error;
-    if (!plan_pictures(pictures, error)) return fail(error);
+    if (Status planned = plan_pictures(pictures); !planned.ok()) return fail(planned.error);
     bool tile_before = false;
     std::vector<uint8_t> file;
     for (const PackPicture& p : pictures) {
@@ -147,7 +145,8 @@ int main(int argc, char** argv) {
                         ms);
         file.insert(file.end(), bytes.begin(), bytes.end());
     }
-    if (!check_packed(file, pictures, error)) return fail(error + "; nothing written");
-    if (!replace_file(output, file.data(), file.size(), error)) return fail("cannot write " + output + ": " + error);
+    if (Status checked = check_packed(file, pictures); !checked.ok()) return fail(checked.error + "; nothing written");
+    if (Status written = replace_file(output, file.data(), file.size()); !written.ok())
+        return fail("cannot write " + output + ": " + written.error);
     return 0;
 }

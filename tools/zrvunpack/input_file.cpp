@@ -1,5 +1,5 @@
 // Whole-file reads of the inputs, refusing what the loader could not hold.
-#include "zrvunpack/input_file.h"
+#include "input_file.h"
 
 #include "load/buffer_block.h"
 
@@ -13,38 +13,32 @@
 namespace {
 
 // Reads up to size bytes from the descriptor; false with the reason on a read error.
-bool read_all(int fd, std::vector<uint8_t>& bytes, size_t size, std::string& error) {
+Status read_all(int fd, std::vector<uint8_t>& bytes, size_t size) {
     bytes.resize(size);
     size_t done = 0;
     while (done < size) {
         const ssize_t n = read(fd, bytes.data() + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::strerror(errno);
-            return false;
-        }
+        if (n < 0) return failed(std::strerror(errno));
         if (n == 0) break;  // shrank while read: keep what is there
         done += static_cast<size_t>(n);
     }
     bytes.resize(done);
-    return true;
+    return succeeded();
 }
 
 }  // namespace
 
-bool read_input_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+Status read_input_file(const std::string& path, std::vector<uint8_t>& bytes) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
+    if (fd < 0) return failed(std::strerror(errno));
     struct stat st {};
-    bool good = fstat(fd, &st) == 0;
-    if (!good) error = std::strerror(errno);
-    else if (!S_ISREG(st.st_mode)) good = false, error = S_ISDIR(st.st_mode) ? "a directory" : "not a regular file";
-    else if (st.st_size > kMaxBufferLength) good = false, error = "too large for the loader";
-    else good = read_all(fd, bytes, static_cast<size_t>(st.st_size), error);
+    Status read = succeeded();
+    if (fstat(fd, &st) != 0) read = failed(std::strerror(errno));
+    else if (!S_ISREG(st.st_mode)) read = failed(S_ISDIR(st.st_mode) ? "a directory" : "not a regular file");
+    else if (st.st_size > kMaxBufferLength) read = failed("too large for the loader");
+    else read = read_all(fd, bytes, static_cast<size_t>(st.st_size));
     close(fd);
-    if (good && bytes.empty()) good = false, error = "empty file";
-    return good;
+    if (read.ok() && bytes.empty()) read = failed("empty file");
+    return read;
 }

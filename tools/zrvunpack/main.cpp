@@ -1,13 +1,15 @@
 // zrvunpack: every picture of .ZRV / .P picture files as an indexed PNG of its own area,
 // with a JSON manifest from which zrvpack --manifest packs the file again.
-#include "common/command_line.h"
-#include "common/file_replace.h"
-#include "common/png_io.h"
+#include "input_file.h"
+#include "picture_unpack.h"
+
+#include "command_line/command_line.h"
+#include "host/file_replace.h"
+#include "manifest/manifest.h"
 #include "palette/presets.h"
-#include "zrvpack/manifest.h"
-#include "zrvpack/picture_pack.h"
-#include "zrvunpack/input_file.h"
-#include "zrvunpack/picture_unpack.h"
+#include "png/png_io.h"
+#include "render/pixel_shape.h"
+#include "zrv_encoder/picture_pack.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,20 +142,19 @@ long unpack_file(Run& run, const std::string& input, const std::string& name, co
                          {"Picture", std::to_string(i)},
                          {"Kind", kind_name(kind_of_image_type(p.image_type))}};
         const std::string path = (run.dir / png).string();
-        std::string error;
         if (is_input(run, path)) {
             written = false;
-        } else if (!write_indexed_png(path, p.image, error)) {
-            complain(run, path, error);
+        } else if (Status png_written = write_indexed_png(path, p.image); !png_written.ok()) {
+            complain(run, path, png_written.error);
             written = false;
         }
     };
     if (!unpack_pictures(bytes, run.preset, take)) return complain(run, input, "not enough memory"), -1;
     const std::string json = manifest_json(manifest);
     const std::string path = (run.dir / (name + ".json")).string();
-    std::string error;
     if (is_input(run, path)) return -1;
-    if (!replace_file(path, json.data(), json.size(), error)) return complain(run, path, error), -1;
+    if (Status json_written = replace_file(path, json.data(), json.size()); !json_written.ok())
+        return complain(run, path, json_written.error), -1;
     return written ? count : -1;
 }
 
@@ -204,9 +205,8 @@ int main(int argc, char** argv) {
             continue;
         }
         std::vector<uint8_t> bytes;
-        std::string error;
-        if (!read_input_file(input, bytes, error)) {
-            complain(run, input, error);
+        if (Status read = read_input_file(input, bytes); !read.ok()) {
+            complain(run, input, read.error);
             continue;
         }
         taken.emplace(name, input);

@@ -5,16 +5,14 @@
 // or a byte read from the planes at that moment, as it is or complemented, so a byte of
 // the picture's area that depends on the screen before it differs between the two, and a
 // byte changed outside the area differs from its background in at least one of them.
-#include "zrvunpack/picture_unpack.h"
+#include "picture_unpack.h"
 
-#include "base/load_state.h"
 #include "base/picture_format.h"
 #include "base/settings.h"
-#include "common/screen_image.h"
-#include "decode/decoders.h"
-#include "load/file_buffer.h"
+#include "load/buffer_block.h"
 #include "load/picture_walk.h"
 #include "pc98/screen.h"
+#include "render/screen_image.h"
 
 #include <cstring>
 #include <memory>
@@ -52,12 +50,12 @@ bool changed_outside(ScreenDevice& s, const UnpackedPicture& p, uint8_t backgrou
 }
 
 // Draws the current picture on both screens and fills in what follows from them.
-void draw_picture(LoadState& state, ScreenDevice& clear, ScreenDevice& full, UnpackedPicture& p) {
+void draw_picture(PictureInput& input, const Picture& picture, ScreenDevice& clear, ScreenDevice& full,
+                  UnpackedPicture& p) {
     screen_power_on(clear);
     std::memset(full.planes, kFull, sizeof full.planes);
-    LoadState again = state;
-    decode_body(state, clear);
-    decode_body(again, full);
+    decode_body(picture, input, full);
+    walk_draw_picture(input, picture, clear);
     if (p.outside_screen) return;
     p.image = placement_image(clear, p.x0, p.y0, p.width, p.height, p.shown);
     p.screen_dependent = area_differs(clear, full, p);
@@ -69,38 +67,40 @@ void draw_picture(LoadState& state, ScreenDevice& clear, ScreenDevice& full, Unp
 
 bool unpack_pictures(const std::vector<uint8_t>& bytes, int16_t preset_number,
                      const std::function<void(UnpackedPicture&)>& take) {
-    LoadState state;
-    PictureWalk walk = walk_start(state);
-    if (!copy_into_buffer(state, bytes.data(), bytes.size())) return false;
+    PictureInput input;
+    Picture picture;
+    PictureWalk walk = walk_start(picture);
+    if (!copy_into_buffer(input, bytes.data(), bytes.size())) return false;
     auto clear = std::make_unique<ScreenDevice>();
     auto full = std::make_unique<ScreenDevice>();
     screen_power_on(*full);
-    while (walk_next_picture(walk, state, preset_number)) {
+    while (walk_next_picture(walk, input, picture, preset_number)) {
         UnpackedPicture p;
-        p.image_type = state.image_type;
-        p.x0 = state.x0, p.y0 = state.y0, p.width = state.width, p.height = state.height;
-        p.shown = state.palette;
-        if (state.image_type == kImageZrvPalette) {
+        p.image_type = picture.image_type;
+        p.x0 = picture.x0, p.y0 = picture.y0, p.width = picture.width, p.height = picture.height;
+        p.shown = picture.palette;
+        if (picture.image_type == kImageZrvPalette) {
             // The header lies just behind the cursor; after a tile the loader shows preset 6 instead.
             Palette own;
-            std::memcpy(own.rgb, state.cursor - kZrvPaletteHeaderBytes + kZrvPaletteAt, kPaletteBytes);
+            std::memcpy(own.rgb, input.cursor - kZrvPaletteHeaderBytes + kZrvPaletteAt, kPaletteBytes);
             p.own_palette = own;
         }
-        p.outside_screen = !placement_in_visible_planes(state.x0, state.y0, state.width, state.height);
-        draw_picture(state, *clear, *full, p);
+        p.outside_screen = !placement_in_visible_planes(picture.x0, picture.y0, picture.width, picture.height);
+        draw_picture(input, picture, *clear, *full, p);
         take(p);
     }
-    release_buffer(state);
+    release_buffer(input);
     return true;
 }
 
 long count_pictures(const std::vector<uint8_t>& bytes) {
-    LoadState state;
-    PictureWalk walk = walk_start(state);
-    if (!copy_into_buffer(state, bytes.data(), bytes.size())) return -1;
+    PictureInput input;
+    Picture picture;
+    PictureWalk walk = walk_start(picture);
+    if (!copy_into_buffer(input, bytes.data(), bytes.size())) return -1;
     auto scratch = std::make_unique<ScreenDevice>();  // what a body consumes does not depend on the planes
     long count = 0;
-    for (; walk_next_picture(walk, state, kDefaultPreset); ++count) decode_body(state, *scratch);
-    release_buffer(state);
+    for (; walk_next_picture(walk, input, picture, kDefaultPreset); ++count) walk_draw_picture(input, picture, *scratch);
+    release_buffer(input);
     return count;
 }

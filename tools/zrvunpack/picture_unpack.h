@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/palette.h"
-#include "common/png_io.h"
+#include "render/indexed_image.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,0 +1,34 @@
+// The in-process library: a picture file's pictures on a screen held in memory.
+#include "core/core.h"
+
+#include "load/buffer_block.h"
+#include "load/graphics_screen.h"
+#include "palette/output.h"
+#include "palette/tone.h"
+
+bool picture_file_open(PictureFile& file, const uint8_t* bytes, size_t size) {
+    file.walk = walk_start(file.picture);
+    file.drawn = {};
+    return copy_into_buffer(file.input, bytes, size);
+}
+
+void picture_file_close(PictureFile& file) { release_buffer(file.input); }
+
+bool picture_file_show_next(PictureFile& file, const Settings& settings, ScreenDevice& s) {
+    if (!file.input.buffer || !walk_next_picture(file.walk, file.input, file.picture, settings.preset_number))
+        return false;
+    palette_output(settings, s, palette_scale_tone(file.picture.palette, settings.tone));
+    file.drawn = walk_draw_picture(file.input, file.picture, s);
+    return true;
+}
+
+int32_t decode_picture_file(const uint8_t* bytes, size_t size, const Settings& settings, ScreenDevice& s) {
+    PictureFile file;
+    if (!picture_file_open(file, bytes, size)) return -1;
+    graphics_start(s);
+    if (settings.clear_screen) graphics_clear(s);
+    int32_t shown = 0;
+    while (picture_file_show_next(file, settings, s)) ++shown;
+    picture_file_close(file);
+    return shown;
+}

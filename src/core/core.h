@@ -1,0 +1,51 @@
+// zrvl's core as a library to hold in-process: picture files decoded into a PC-9801
+// screen held in memory, picture by picture or whole, and the screen rendered as pixels.
+// It needs nothing of the host: no device file, terminal, signal handler or exit, no
+// file opened, nothing printed.
+//
+//   auto screen = std::make_unique<ScreenDevice>();
+//   screen_power_on(*screen);
+//   decode_picture_file(bytes, size, Settings{}, *screen);       // as `zrvl -C FILE` leaves it
+//   IndexedImage image = screen_picture(*screen, PictureLayers{}); // 640 x 400, 16 colours
+//
+// The records and operations named here come from the layers below: base/settings.h
+// (the loader's options), pc98/screen.h (the screen), load/picture_walk.h (a file's
+// pictures), render/screen_picture.h and render/screen_image.h (pixels).
+#pragma once
+
+#include "base/picture.h"
+#include "base/picture_input.h"
+#include "base/settings.h"
+#include "decode/decoders.h"
+#include "load/picture_walk.h"
+#include "pc98/screen.h"
+#include "render/indexed_image.h"
+#include "render/screen_image.h"
+#include "render/screen_picture.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Picture files being shown, picture by picture, as one run of the loader shows them.
+struct PictureFile {
+    PictureInput input;    // a copy of the current file's bytes behind the read cursor
+    PictureWalk walk;
+    Picture picture;       // the picture shown last, kept from file to file as a run keeps it
+    DecodeResult drawn{};  // what its decoder did
+};
+
+// Copies a file's bytes and starts the walk over its pictures; false when they do not fit
+// in memory (or exceed what the loader can hold). The file before must be closed.
+bool picture_file_open(PictureFile& file, const uint8_t* bytes, size_t size);
+// Releases the copy.
+void picture_file_close(PictureFile& file);
+
+// Shows the file's next picture as the loader does: its palette at the tone reaches the
+// registers (unless the palette is off), then its body the planes. False once the
+// file's data is used up.
+bool picture_file_show_next(PictureFile& file, const Settings& settings, ScreenDevice& s);
+
+// Shows every picture of the file on the screen as `zrvl FILE` does, with the graphics
+// screen switched on and, under clear_screen (-C), cleared first: the number of pictures
+// shown, or -1 when the bytes do not fit in memory (the screen is then as it was).
+int32_t decode_picture_file(const uint8_t* bytes, size_t size, const Settings& settings, ScreenDevice& s);

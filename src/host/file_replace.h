@@ -1,0 +1,16 @@
+// Replacing a file only by a whole one: the bytes go to a temporary file in the same
+// directory, which is then renamed over the name, so that the name never holds a half-
+// written file and a link of that name is replaced, its target never written through.
+#pragma once
+
+#include "base/status.h"
+
+#include <cstddef>
+#include <string>
+
+// Whether the bytes reach the disk before the rename.
+enum class FileSync { kBeforeRename, kNone };
+
+// Writes `size` bytes as the file `path`, with the mode of any new file. On failure the
+// file at `path` is as it was and no temporary file is left.
+Status replace_file(const std::string& path, const void* data, size_t size, FileSync sync = FileSync::kBeforeRename);

@@ -1,0 +1,12 @@
+// Starting a saver program and waiting for it to end.
+#pragma once
+
+#include "base/status.h"
+
+#include <string>
+
+// Starts the program with exactly the given arguments, never through a shell, with
+// default signal handling (also for what the loader ignores: Ctrl+C, a closed pipe) and an
+// empty signal mask, and waits for it to end. A name with a slash is a path; a bare name is
+// looked for beside the running program, then on PATH. Fails when it cannot be started.
+Status run_saver(const std::string& program, const std::string& first, const std::string& second);

@@ -1,0 +1,177 @@
+// The Debian package that cpack -G DEB makes from the build: the files of an install
+// under /usr, the packages of every shared library the programs need and Unifont's, the
+// project's version, lintian's verdict, and a zrvl that, installed with dpkg into a root
+// of its own, shows the samples. Only where dpkg-deb exists.
+#include "support/install_prefix.h"
+#include "support/process.h"
+
+#include "base/version.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The lines of a text.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class DebianPackage : public testing::Test {
+protected:
+    void SetUp() override {
+        if (access("/usr/bin/dpkg-deb", X_OK) != 0) GTEST_SKIP() << "no dpkg-deb here";
+        const ProcessResult r =
+            run_process(ZRVL_CPACK, {"-G", "DEB", "--config", ZRVL_BUILD_DIR "/CPackConfig.cmake", "-B", out.path},
+                        {.time_limit = 300});
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        for (const std::string& f : files_under(out.path))
+            if (f.find('/') == std::string::npos && f.size() > 4 && f.substr(f.size() - 4) == ".deb") deb = out.file(f);
+        ASSERT_FALSE(deb.empty()) << r.out;
+    }
+
+    // A control field of the package.
+    std::string field(const std::string& name) {
+        const ProcessResult r = run_process("/usr/bin/dpkg-deb", {"--field", deb, name});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        return r.out.substr(0, r.out.find_last_not_of('\n') + 1);
+    }
+
+    TempDir out;
+    std::string deb;
+};
+
+TEST_F(DebianPackage, HoldsTheInstalledFilesUnderUsrWithTheProjectsVersion) {
+    EXPECT_EQ(field("Package"), "zrvl");
+    EXPECT_EQ(field("Version"), ZRVL_VERSION);
+    EXPECT_NE(field("Description"), "");
+    // dpkg-deb --contents lists "perms owner size date time ./path"; the files, not directories.
+    const ProcessResult contents = run_process("/usr/bin/dpkg-deb", {"--contents", deb});
+    ASSERT_EQ(contents.exit_code, 0) << contents.err;
+    std::vector<std::string> packaged;
+    for (const std::string& line : lines_of(contents.out)) {
+        const std::string path = line.substr(line.find("./") + 2);
+        if (line[0] != 'd') packaged.push_back(path);
+    }
+    std::sort(packaged.begin(), packaged.end());
+    InstallPrefix install;
+    std::vector<std::string> installed;
+    for (const std::string& f : files_under(install.dir.path)) installed.push_back("usr/" + f);
+    EXPECT_EQ(packaged, installed);
+}
+
+// The packages that hold the shared libraries the installed programs load directly.
+std::set<std::string> library_packages(const InstallPrefix& install) {
+    // dpkg keeps some libraries under /lib and some under /usr/lib: each is looked up by
+    // its last two path components, as ldd resolves the names that readelf lists.
+    std::set<std::string> patterns;
+    for (const std::string& program : installed_programs()) {
+        const std::string path = install.path("bin/" + program);
+        const ProcessResult needed = run_process("/usr/bin/readelf", {"--dynamic", path});
+        const ProcessResult resolved = run_process("/usr/bin/ldd", {path});
+        EXPECT_EQ(needed.exit_code, 0) << needed.err;
+        EXPECT_EQ(resolved.exit_code, 0) << resolved.err;
+        for (const std::string& line : lines_of(needed.out)) {
+            if (line.find("(NEEDED)") == std::string::npos) continue;
+            const size_t open = line.find('[');
+            const std::string library = line.substr(open + 1, line.find(']') - open - 1);
+            // "\tNAME => PATH (ADDRESS)", or "\tPATH (ADDRESS)" for the dynamic loader.
+            std::string file;
+            for (const std::string& l : lines_of(resolved.out)) {
+                const size_t arrow = l.find(" => ");
+                const size_t start = arrow == std::string::npos ? 1 : arrow + 4;
+                const std::string where = l.substr(start, l.find(" (") - start);
+                if (arrow != std::string::npos ? l.substr(1, arrow - 1) == library
+                                               : std::filesystem::path(where).filename() == library)
+                    file = where;
+            }
+            EXPECT_FALSE(file.empty()) << program << " needs " << library;
+            if (file.empty()) continue;
+            const std::filesystem::path found(file);
+            patterns.insert("*/" + (found.parent_path().filename() / found.filename()).string());
+        }
+    }
+    std::vector<std::string> args = {"--search"};
+    args.insert(args.end(), patterns.begin(), patterns.end());
+    const ProcessResult owners = run_process("/usr/bin/dpkg", args);
+    EXPECT_EQ(owners.exit_code, 0) << owners.err;
+    // "libpng16-16:amd64: /usr/lib/x86_64-linux-gnu/libpng16.so.16"
+    std::set<std::string> packages;
+    for (const std::string& line : lines_of(owners.out)) packages.insert(line.substr(0, line.find_first_of(":,")));
+    return packages;
+}
+
+// The package names of a relationship field ("a (>= 1), b" -> {a, b}).
+std::set<std::string> package_names(const std::string& relationships) {
+    std::set<std::string> names;
+    std::istringstream in(relationships);
+    for (std::string item; std::getline(in, item, ',');) {
+        item.erase(0, item.find_first_not_of(' '));
+        names.insert(item.substr(0, item.find_first_of(" (")));
+    }
+    return names;
+}
+
+TEST_F(DebianPackage, DependsOnTheLibrariesTheProgramsNeedAndOnUnifontRecommendsBashCompletion) {
+    InstallPrefix install;
+    std::set<std::string> needed = library_packages(install);
+    EXPECT_TRUE(needed.count("libpng16-16"));
+    if (ZRVL_WITH_VIEWER) {
+        EXPECT_TRUE(needed.count("libsdl2-2.0-0"));
+    }
+    // The glyphs of pc98view's text screen and of pc98screen png --text.
+    needed.insert("unifont");
+    EXPECT_EQ(package_names(field("Depends")), needed);
+    // What loads the completion under share/bash-completion.
+    EXPECT_EQ(package_names(field("Recommends")), std::set<std::string>({"bash-completion"}));
+}
+
+TEST_F(DebianPackage, LintianFindsNoErrorAndNoWarning) {
+    ASSERT_EQ(access("/usr/bin/lintian", X_OK), 0) << "no lintian here: scripts/setup installs it";
+    const ProcessResult r = run_process("/usr/bin/lintian", {"--fail-on", "error,warning", deb}, {.time_limit = 300});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    for (const std::string& line : lines_of(r.out))
+        EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
+}
+
+TEST(DebianChangelog, TheLatestEntryIsTheProjectsVersion) {
+    const ProcessResult r = run_process(
+        "/usr/bin/dpkg-parsechangelog", {"--file", ZRVL_SOURCE_DIR "/packaging/changelog", "--show-field", "Version"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, ZRVL_VERSION "\n");
+}
+
+TEST_F(DebianPackage, InstallsWithDpkgAndItsLoaderShowsTheInstalledSamples) {
+    // A root of its own with an empty package database, so that the machine's is never
+    // touched; the libraries come from the machine, so their packages need not be there.
+    TempDir root;
+    for (const char* dir : {"/var", "/var/lib", "/var/lib/dpkg", "/var/lib/dpkg/info", "/var/lib/dpkg/updates"})
+        ASSERT_EQ(mkdir((root.path + dir).c_str(), 0755), 0) << dir;
+    write_file(root.file("var/lib/dpkg/status"), "");
+    const ProcessResult installed = run_process(
+        "/usr/bin/dpkg", {"--root=" + root.path, "--force-not-root", "--force-depends", "--install", deb});
+    ASSERT_EQ(installed.exit_code, 0) << installed.out << installed.err;
+    const ProcessResult listed = run_process("/usr/bin/dpkg", {"--root=" + root.path, "--listfiles", "zrvl"});
+    EXPECT_NE(listed.out.find("/usr/bin/zrvl\n"), std::string::npos) << listed.out;
+
+    const std::string samples = root.file("usr/share/zrvl/samples");
+    const ProcessResult shown = run_process(root.file("usr/bin/zrvl"), {"-I", "*"},
+                                            {.cwd = samples, .env = {{"PC98_SCREEN", out.file("screen.dev")}},
+                                             .close_stdin = true});
+    EXPECT_EQ(shown.exit_code, 0) << shown.err;
+    for (const char* name : {"\"CARD.ZRV\"\n", "\"LANDSCAP.ZRV\"\n", "\"MIXED.P\"\n", "\"TILES.P\"\n"})
+        EXPECT_NE(shown.out.find(name), std::string::npos) << name << shown.out;
+    EXPECT_NE(shown.out.find("Size     : 640 * 400"), std::string::npos) << shown.out;
+}
+
+}  // namespace

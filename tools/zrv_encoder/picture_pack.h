@@ -1,0 +1,60 @@
+// Picture files (base/picture_format.h) from indexed pictures: placement, headers,
+// bodies, and the check that the loader's own walk reads them back exactly.
+#pragma once
+
+#include "base/palette.h"
+#include "base/status.h"
+#include "render/indexed_image.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class PackKind { zrv, zrv_nopal, beta, raw };
+
+// The kind named "zrv", "zrv-nopal", "beta" or "raw"; false for any other name.
+bool parse_kind(const std::string& text, PackKind& kind);
+// The name of a kind.
+const char* kind_name(PackKind kind);
+// The ImageType the loader gives a picture of the kind, and the kind of an ImageType.
+int16_t image_type_of(PackKind kind);
+PackKind kind_of_image_type(int16_t image_type);
+
+struct PackPicture {
+    std::string name;     // the input's name, for messages
+    PackKind kind = PackKind::zrv;
+    IndexedImage image;
+    // Byte column and line, as given: any value is checked before it is stored in a header.
+    // Raw tiles are placed by plan_pictures.
+    int64_t x0 = 0;
+    int64_t y0 = 0;
+    bool tile_placement_given = false;  // a raw tile's x0, y0 are where it must land
+    // The placement as the loader had it (from a manifest): it may run past column 79 onto
+    // the following line, as the loader's offsets do, if all its bytes stay in the visible planes.
+    bool placement_as_loaded = false;
+    std::optional<Palette> palette;     // a zrv header's palette bytes as they are, else from the colours
+};
+
+// The four planes of the screen (80 bytes a line) with the picture at its placement, zero elsewhere.
+using ScreenPlanes = std::array<std::vector<uint8_t>, 4>;
+ScreenPlanes picture_planes(const PackPicture& picture);
+
+// The palette a zrv header stores for the picture: the given bytes, or each 8-bit value
+// v of its colours as v / 17 rounded.
+Palette picture_palette(const PackPicture& picture);
+
+// Checks sizes, placements and the order of kinds, and places the raw tiles with the
+// loader's own tile rule; a refusal names the picture.
+Status plan_pictures(std::vector<PackPicture>& pictures);
+
+// One planned picture's header and body.
+std::vector<uint8_t> pack_picture(const PackPicture& picture);
+// The file: every planned picture's header and body, back to back.
+std::vector<uint8_t> pack_pictures(const std::vector<PackPicture>& pictures);
+
+// Reads the file with the loader's picture walk and decoders into a screen, picture by picture, and compares each picture's planes (and its own palette)
+// with the input and the screen outside it with what was there before. The first
+// difference found is the reason of the failure.
+Status check_packed(const std::vector<uint8_t>& file, const std::vector<PackPicture>& pictures);
