@@ -1,6 +1,8 @@
 #!/usr/bin/python3
-"""The web page's size and speed: the module's bytes, and the time from dropping a
-full-screen file on the page to its picture on the canvas, in headless Chromium.
+"""The web page's size and speed: the module's bytes, the time from dropping a
+full-screen file on the page to its picture on the canvas, and how the page answers while
+a 700 MB file is read (the longest click wait and main-thread task, the time a Cancel
+takes), in headless Chromium.
 
 The drop is a real drop event carrying the file; the time runs until the page's worker
 has drawn the picture, the page has put it on its canvas (in square pixels and in 4:3)
@@ -17,6 +19,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "web"))
 from page_support import BIN, SAMPLES, WEB, Browser, Page  # noqa: E402
@@ -76,6 +79,51 @@ worker.postMessage([Uint8Array.from(atob(data), (c) => c.charCodeAt(0)), rounds]
 """
 
 
+# While the file chosen is read: each click's wait on the screen and the longest task the
+# main thread ran, until the page shows the file.
+WATCH_MAIN_THREAD = """
+window.longest = 0; window.clickWaits = [];
+new PerformanceObserver((list) => list.getEntries().forEach((e) => longest = Math.max(longest, e.duration)))
+    .observe({type: 'longtask'});
+document.getElementById('stage').addEventListener('click', (e) => clickWaits.push(performance.now() - e.timeStamp));
+"""
+
+
+def huge_file(work):
+    """A 700 MB .ZRV of small pictures back to back, one stop."""
+    subprocess.run([os.path.join(BIN, "zrvpack-draw"), "badge", "badge.png"], cwd=work, check=True)
+    subprocess.run([os.path.join(BIN, "zrvpack"), "badge.png", "-o", "BADGE.ZRV"], cwd=work, check=True,
+                   capture_output=True)
+    with open(os.path.join(work, "BADGE.ZRV"), "rb") as picture:
+        one = picture.read()
+    path = os.path.join(work, "HUGE.ZRV")
+    with open(path, "wb") as out:
+        for _ in range((700 << 20) // (len(one) * 1000)):
+            out.write(one * 1000)
+    return path
+
+
+def answering(driver, work):
+    """Clicks on the screen while the huge file is read, then a Cancel of a second read."""
+    huge = huge_file(work)
+    page = Page(driver, "file://" + os.path.join(WEB, "index.html"))
+    page.js(WATCH_MAIN_THREAD)
+    page.element("files").send_keys(huge)
+    page.wait_for(lambda: page.state() == "working")
+    for _ in range(10):
+        page.click("stage")
+        time.sleep(0.2)
+    page.wait_for(lambda: page.state() == "shown", timeout=300)
+    waits = page.js("return clickWaits")
+    print(f"  700 MB file: slowest of {len(waits)} clicks answered in {max(waits):.0f} ms, "
+          f"longest main-thread task {page.js('return longest'):.0f} ms (target: under 200 ms each)")
+    page.element("files").send_keys(huge)
+    page.wait_for(lambda: page.state() == "working")
+    started = time.monotonic()
+    page.then_report(lambda: page.click("cancel"), "shown")
+    print(f"  700 MB file: a Cancel took {(time.monotonic() - started) * 1000:.0f} ms (target: under 1 s)")
+
+
 def module_sizes():
     """zrvl.js as served, the WebAssembly inside it, and zrvl.js after gzip -9."""
     with open(os.path.join(WEB, "zrvl.js"), "rb") as module:
@@ -121,6 +169,8 @@ def main():
                 data = base64.b64encode(picture.read()).decode()
             decode, render = driver.execute_async_script(MODULE_ROUNDS, script, data, 100)
             print(f"  {name:12}  {decode:5.2f} / {render:5.2f} ms")
+        print("the page while a large file is read:")
+        answering(driver, work)
     finally:
         browser.close()
         shutil.rmtree(work, ignore_errors=True)
