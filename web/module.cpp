@@ -81,8 +81,6 @@ EMSCRIPTEN_KEEPALIVE uint8_t* zrv_file_block(int size) {
     picture_file_close(file);
     std::free(next_block);
     next_block = nullptr;
-    file.walk = walk_start(file.picture);
-    file.drawn = {};
     if (size < 0 || size > kMaxBufferLength) return nullptr;
     next_block = new_buffer_block(size);
     next_length = size;
@@ -92,7 +90,7 @@ EMSCRIPTEN_KEEPALIVE uint8_t* zrv_file_block(int size) {
 // Opens the filled block as the file being shown: 0, or -1 when there is none.
 EMSCRIPTEN_KEEPALIVE int zrv_open_block() {
     if (!next_block) return -1;
-    take_buffer_block(file.input, next_block, next_length);
+    picture_file_take(file, next_block, next_length);
     next_block = nullptr;
     return 0;
 }

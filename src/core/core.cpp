@@ -7,9 +7,16 @@
 #include "palette/tone.h"
 
 bool picture_file_open(PictureFile& file, const uint8_t* bytes, size_t size) {
+    PictureInput copy;
+    if (!copy_into_buffer(copy, bytes, size)) return false;
+    picture_file_take(file, copy.buffer, copy.bytes_left);
+    return true;
+}
+
+void picture_file_take(PictureFile& file, uint8_t* block, int32_t length) {
     file.walk = walk_start(file.picture);
     file.drawn = {};
-    return copy_into_buffer(file.input, bytes, size);
+    take_buffer_block(file.input, block, length);
 }
 
 void picture_file_close(PictureFile& file) { release_buffer(file.input); }

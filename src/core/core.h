@@ -37,7 +37,10 @@ struct PictureFile {
 // Copies a file's bytes and starts the walk over its pictures; false when they do not fit
 // in memory (or exceed what the loader can hold). The file before must be closed.
 bool picture_file_open(PictureFile& file, const uint8_t* bytes, size_t size);
-// Releases the copy.
+// The same for bytes a caller has put in place in a block of new_buffer_block
+// (load/buffer_block.h), so that a large file is not held twice: the file takes the block.
+void picture_file_take(PictureFile& file, uint8_t* block, int32_t length);
+// Releases the file's bytes.
 void picture_file_close(PictureFile& file);
 
 // Shows the file's next picture as the loader does: its palette at the tone reaches the
