@@ -1,5 +1,6 @@
 // The run driver end to end: the three kinds of run, file arguments and their messages,
 // exit codes, and what reaches the screen device.
+#include "support/console_texts.h"
 #include "support/cp932.h"
 #include "support/device_dir.h"
 #include "support/picture_bytes.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-const std::string kHide = "\x1b[>1h\x1b[>5h";
-const std::string kShow = "\x1b[>1l\x1b[>5l";
 
 std::string usage_text() {
     return cp932(
@@ -124,7 +123,7 @@ TEST_F(Driver, PictureRunShowsPicturesAndEndsWithTheConsoleGivenBack) {
     ProcessResult r = zrvl({"A.ZRV"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, found("A.ZRV"));
-    EXPECT_EQ(r.err, kHide + kShow);
+    EXPECT_EQ(r.err, kHideKeysLine + kShowKeysLine);
     EXPECT_EQ(screen().planes[0][82], 'a');
     EXPECT_EQ(screen().planes[3][82], 'd');
     EXPECT_EQ(screen().graphics_on, 1);
@@ -189,7 +188,7 @@ TEST_P(FileArguments, AndTheirMessages) {
     ProcessResult r = zrvl(c.args);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, kHide + kShow);
+    EXPECT_EQ(r.err, kHideKeysLine + kShowKeysLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, FileArguments, testing::ValuesIn(file_argument_rows()), RowName());
@@ -252,7 +251,7 @@ TEST_F(Driver, HighResolutionMachineIsRefused) {
     ProcessResult r = zrvl({"-T", "A.ZRV"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, cp932("ハイレゾモードでは動作できません。\n"));
-    EXPECT_EQ(r.err, kShow);
+    EXPECT_EQ(r.err, kShowKeysLine);
     EXPECT_EQ(screen().planes[0][0], 0);
     EXPECT_EQ(screen().graphics_on, 0);
 }
@@ -309,7 +308,7 @@ TEST_P(DriverScriptedKeys, DriveTheChecks) {
     ProcessResult r = zrvl(c.args, c.input);
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, kHide + kShow);
+    EXPECT_EQ(r.err, kHideKeysLine + kShowKeysLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, DriverScriptedKeys, testing::ValuesIn(scripted_keys_rows()), RowName());

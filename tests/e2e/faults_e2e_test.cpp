@@ -6,6 +6,7 @@
 #include "base/texts.h"
 #include "palette/presets.h"
 #include "pc98/screen.h"
+#include "support/console_texts.h"
 #include "support/cp932.h"
 #include "support/picture_bytes.h"
 #include "support/process.h"
@@ -26,10 +27,6 @@
 
 namespace {
 
-constexpr char kHideCursor[] = "\x1b[?25l";
-constexpr char kShowCursor[] = "\x1b[?25h";
-constexpr char kHideKeysLine[] = "\x1b[>1h\x1b[>5h";
-constexpr char kShowKeysLine[] = "\x1b[>1l\x1b[>5l";
 // A sanitizer build keeps these signals for its own reports; the cases send them from
 // outside, so the program's own handling is what is tested.
 const std::map<std::string, std::string> kSanitizerSignals = {
@@ -100,7 +97,7 @@ struct RunFault {
     bool closed_output = false;                // standard output a pipe nobody reads
     bool unprivileged = false;                 // as nobody, the directory not writable
     std::string out;
-    std::string err = std::string(kHideKeysLine) + kShowKeysLine;
+    std::string err = kHideKeysLine + kShowKeysLine;
     int exit_code = 0;
     std::vector<std::string> files = {};       // the directory afterwards, but for the device
     std::map<std::string, std::string> bytes = {};  // what some of them hold
@@ -259,7 +256,7 @@ TEST_P(KeyWaitSignals, TerminalComesBackAndNoPaletteFileIsLeft) {
     ASSERT_TRUE(job.wait_for_key_wait()) << job.out();
     ASSERT_EQ(job.pty.lflag() & kLineMode, 0u) << "not in key mode";
     ASSERT_TRUE(file_exists(scene.dir.file("PIC.RGB")));
-    const std::string shown = std::string(kHideCursor) + kFound;
+    const std::string shown = kHideCursor + kFound;
     ASSERT_EQ(kill(job.pid(), c.sig), 0);
 
     if (c.ending == Ending::by_the_signal) {
@@ -280,7 +277,7 @@ TEST_P(KeyWaitSignals, TerminalComesBackAndNoPaletteFileIsLeft) {
         EXPECT_EQ(job.pty.lflag() & kLineMode, kLineMode) << "modes while stopped";
         ASSERT_EQ(kill(job.pid(), SIGCONT), 0);
         EXPECT_TRUE(job.wait_for_output(shown + kShowCursor + kHideCursor));
-        after = std::string(kShowCursor) + kHideCursor + kShowCursor;
+        after = kShowCursor + kHideCursor + kShowCursor;
     }
     ASSERT_TRUE(job.wait_for_key_wait()) << job.out();
     EXPECT_EQ(job.pty.lflag() & kLineMode, 0u) << "key mode in the wait";
@@ -311,7 +308,7 @@ TEST(SaverOnTheTerminal, HangingSaverIsStoppedByCtrlCAndTheRunGoesOn) {
     ASSERT_TRUE(job.type("\x03"));
     const int status = job.wait_status();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    EXPECT_EQ(job.out(), std::string(kHideCursor) + kFound + "saver running\n^C" + kShowCursor);
+    EXPECT_EQ(job.out(), kHideCursor + kFound + "saver running\n^C" + kShowCursor);
     EXPECT_EQ(names_in(scene.dir.path), (std::vector<std::string>{"PIC.ZRV", "hang"}));
 }
 
@@ -324,7 +321,7 @@ TEST(SaverOnTheTerminal, SignalWhileTheSaverRunsLeavesNoPaletteFile) {
     kill(job.pid(), SIGTERM);
     const int status = job.wait_status();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
-    EXPECT_EQ(job.out(), std::string(kHideCursor) + kFound + "saver running\n" + kShowCursor);
+    EXPECT_EQ(job.out(), kHideCursor + kFound + "saver running\n" + kShowCursor);
     EXPECT_EQ(names_in(scene.dir.path), (std::vector<std::string>{"PIC.ZRV", "hang"}));
 }
 
@@ -353,7 +350,7 @@ TEST(OutputBeforeEachWait, EveryPicturesLinesArriveBeforeItsWait) {
     TerminalProgram job;
     start_zrvl(job, Seat::pipes, scene, {"-K", "-I", "TWO.P"});
     const std::string type = std::string(text_type_label) + text_type_zrv;
-    const std::string first = std::string(kHideKeysLine) + "\"TWO.P\"\n" + type + "Size     :   8 *   1\n\n";
+    const std::string first = kHideKeysLine + "\"TWO.P\"\n" + type + "Size     :   8 *   1\n\n";
     ASSERT_TRUE(job.wait_for_key_wait());
     job.drain(50);
     EXPECT_EQ(job.out(), first);

@@ -1,6 +1,7 @@
 // The loader takes keys from the device's key buffer beside the terminal, driven by
 // `pc98screen key`; zrvl on a pseudo-terminal.
 #include "base/texts.h"
+#include "support/console_texts.h"
 #include "support/picture_bytes.h"
 #include "support/process.h"
 #include "support/device_dir.h"
@@ -34,7 +35,6 @@ struct KeyRun {
     TerminalProgram tty;
 };
 
-const std::string kBreakOnTty = "\r\n中断します。\r\n";
 
 struct WaitKeyCase {
     const char* name;

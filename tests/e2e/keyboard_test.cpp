@@ -1,6 +1,7 @@
 // Keys during a picture run, end to end: zrvl on a pseudo-terminal as a person types, and
 // driven by a script on a pipe.
 #include "base/texts.h"
+#include "support/console_texts.h"
 #include "support/device_dir.h"
 #include "support/picture_bytes.h"
 #include "support/process.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const std::string kBreakOnTty = "\r\n中断します。\r\n";  // UTF-8, newlines as the terminal shows them
 
 // One 1 x 1 zrv picture without palette at the top left.
 std::string zrv_picture() { return tiny_zrv(0, 0, std::string("\xab\0\0\0", 4)); }

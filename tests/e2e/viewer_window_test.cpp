@@ -1,6 +1,7 @@
 // pc98view as a person uses it: a real window under Xvfb, its pixels captured from the X
 // server, keys pressed in it with xdotool, the loader waiting on a pseudo-terminal.
 #include "pc98/screen.h"
+#include "support/console_texts.h"
 #include "support/device_dir.h"
 #include "support/picture_bytes.h"
 #include "support/png_file.h"
@@ -23,7 +24,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-const std::string kBreakOnTty = "\r\n中断します。\r\n";
 
 // Whether a test can run an X server here.
 bool have_x_tools() {
