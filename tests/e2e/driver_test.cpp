@@ -235,8 +235,7 @@ TEST_F(Driver, ADirectoryMadeUnreadableDuringTheRunFindsNothingFromThen) {
     write_file(dir.file("pics/A.ZRV"), tiny_zrv(0, 0, "aaaa"));
     write_file(dir.file("pics/B.ZRV"), tiny_zrv(1, 0, "bbbb"));
     // The saver that runs after the first file takes the directory's read permission away.
-    write_file(dir.file("lock.sh"), "#!/bin/sh\nchmod 0311 \"" + dir.file("pics") + "\"\n");
-    chmod(dir.file("lock.sh").c_str(), 0755);
+    write_script(dir.file("lock.sh"), "chmod 0311 \"" + dir.file("pics") + "\"\n");
     if (geteuid() == 0) {
         ASSERT_EQ(chown(dir.file("pics").c_str(), kUnprivilegedId, kUnprivilegedId), 0);
     }
@@ -321,8 +320,7 @@ TEST_F(Driver, AFailedLoadIsStillFollowedByTheKeyCheckAndTheMagSave) {
     write_file(dir.file("BIG.ZRV"), "");
     ASSERT_EQ(truncate(dir.file("BIG.ZRV").c_str(), off_t{3} << 30), 0);
     const std::string saver = dir.file("saver");
-    write_file(saver, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> args.txt\n");
-    chmod(saver.c_str(), 0755);
+    write_script(saver, "printf '%s\\n' \"$@\" >> args.txt\n");
     const std::string no_memory = cp932("メモリ確保に失敗しました。\n") + "\n";
 
     ProcessResult r = zrvl({"-E" + saver, "BIG.ZRV", "A.ZRV", "BIG.ZRV"}, "xyz");

@@ -61,12 +61,6 @@ int text_hidden(const std::string& device) {
     return reinterpret_cast<const ScreenDevice*>(bytes.data())->text_hidden;
 }
 
-// An executable shell script.
-void write_script(const std::string& path, const std::string& body) {
-    write_file(path, "#!/bin/sh\n" + body);
-    chmod(path.c_str(), 0755);
-}
-
 // A directory with PIC.ZRV and the device beside it.
 struct Scene {
     Scene() { write_file(dir.file("PIC.ZRV"), picture()); }

@@ -50,3 +50,5 @@ struct TempDir {
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
+// An executable shell script: "#!/bin/sh" and the body.
+void write_script(const std::string& path, const std::string& body);
