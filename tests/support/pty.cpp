@@ -187,6 +187,7 @@ void TerminalProgram::answer_wait(char key) {
 }
 
 int TerminalProgram::wait_status(int flags) {
+    if (pid_ < 0) return -1;
     for (auto end = Clock::now() + kTimeout; Clock::now() < end;) {
         drain(2);
         if (done_) {
@@ -194,7 +195,7 @@ int TerminalProgram::wait_status(int flags) {
             return status_;
         }
         int status = 0;
-        if (pid_ > 0 && waitpid(pid_, &status, flags | WNOHANG) == pid_) {
+        if (waitpid(pid_, &status, flags | WNOHANG) == pid_) {
             if (WIFEXITED(status) || WIFSIGNALED(status)) {
                 done_ = true;
                 status_ = status;
