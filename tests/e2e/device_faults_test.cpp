@@ -2,6 +2,7 @@
 // device, a sparse device on a full file system, a device the user may only read, long
 // names.
 #include "pc98/screen.h"
+#include "support/console_texts.h"
 #include "support/device_dir.h"
 #include "support/picture_bytes.h"
 #include "support/process.h"
@@ -101,7 +102,7 @@ TEST_P(DeviceStates, RefusedWithItsReasonAndLeftAsItWas) {
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(r.out, c.out);
     if (c.reason.empty()) {
-        EXPECT_EQ(r.err, "\x1b[>1h\x1b[>5h\x1b[>1l\x1b[>5l");
+        EXPECT_EQ(r.err, kHideKeysLine + kShowKeysLine);
         EXPECT_EQ(read_file(device).size(), sizeof(ScreenDevice));
     } else {
         EXPECT_EQ(r.err, "zrvl: screen device " + device + ": " + c.reason + "\n");

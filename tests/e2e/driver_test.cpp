@@ -1,9 +1,11 @@
 // The run driver end to end: the three kinds of run, file arguments and their messages,
 // exit codes, and what reaches the screen device.
+#include "support/console_texts.h"
 #include "support/cp932.h"
 #include "support/device_dir.h"
 #include "support/picture_bytes.h"
 #include "support/process.h"
+#include "support/row_name.h"
 #include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +17,6 @@
 
 namespace {
 
-const std::string kHide = "\x1b[>1h\x1b[>5h";
-const std::string kShow = "\x1b[>1l\x1b[>5l";
 
 std::string usage_text() {
     return cp932(
@@ -65,42 +65,65 @@ protected:
     const TempDir& dir = place.dir;
 };
 
-TEST_F(Driver, UsageRunsWriteTheUsageTextAndNeverTouchTheDevice) {
+// The driver's fixture for a table: each row a test of its own.
+template <class Row>
+class DriverRows : public Driver, public testing::WithParamInterface<Row> {};
+
+// A row that is a command line and what it must do.
+struct ArgsCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+using UsageRun = DriverRows<ArgsCase>;
+
+TEST_P(UsageRun, WritesTheUsageTextAndNeverTouchesTheDevice) {
     write_file(dir.file("A.ZRV"), tiny_zrv(0, 0, "abcd"));
-    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"-I"}, {"-V30", "/K"}, {"-?", "A.ZRV"},
-                                                                   {"A.ZRV", "-h"}}) {
-        ProcessResult r = zrvl(args);
-        EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, usage_text());
-        EXPECT_EQ(r.err, "");
-        EXPECT_FALSE(file_exists(device_path()));
-    }
+    ProcessResult r = zrvl(GetParam().args);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, usage_text());
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(file_exists(device_path()));
 }
 
-TEST_F(Driver, ClearOnlyRunClearsThePlanesSilently) {
-    for (const auto& args : std::vector<std::vector<std::string>>{{"-C"}, {"-C", "-?"}, {"/c", "-I"}}) {
-        fill_planes(0x5A);
-        screen().text_hidden = 1;
-        ProcessResult r = zrvl(args);
-        EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "");
-        for (int p = 0; p < 4; ++p) {
-            EXPECT_EQ(screen().planes[p][0], 0);
-            EXPECT_EQ(screen().planes[p][31999], 0);
-            EXPECT_EQ(screen().planes[p][32000], 0x5A);  // off-screen memory is not the screen
-        }
-        EXPECT_EQ(screen().graphics_on, 0);  // the display is not opened
-        EXPECT_EQ(screen().text_hidden, 1);
+INSTANTIATE_TEST_SUITE_P(Arguments, UsageRun,
+                         testing::Values(ArgsCase{.name = "no arguments", .args = {}},
+                                         ArgsCase{.name = "info alone", .args = {"-I"}},
+                                         ArgsCase{.name = "tone and key wait alone", .args = {"-V30", "/K"}},
+                                         ArgsCase{.name = "help before a file", .args = {"-?", "A.ZRV"}},
+                                         ArgsCase{.name = "help after a file", .args = {"A.ZRV", "-h"}}),
+                         RowName());
+
+using ClearOnlyRun = DriverRows<ArgsCase>;
+
+TEST_P(ClearOnlyRun, ClearsThePlanesSilently) {
+    fill_planes(0x5A);
+    screen().text_hidden = 1;
+    ProcessResult r = zrvl(GetParam().args);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(screen().planes[p][0], 0);
+        EXPECT_EQ(screen().planes[p][31999], 0);
+        EXPECT_EQ(screen().planes[p][32000], 0x5A);  // off-screen memory is not the screen
     }
+    EXPECT_EQ(screen().graphics_on, 0);  // the display is not opened
+    EXPECT_EQ(screen().text_hidden, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ClearOnlyRun,
+                         testing::Values(ArgsCase{.name = "clear alone", .args = {"-C"}},
+                                         ArgsCase{.name = "clear and help", .args = {"-C", "-?"}},
+                                         ArgsCase{.name = "lower clear and info", .args = {"/c", "-I"}}),
+                         RowName());
 
 TEST_F(Driver, PictureRunShowsPicturesAndEndsWithTheConsoleGivenBack) {
     write_file(dir.file("A.ZRV"), tiny_zrv(2, 1, "abcd"));
     ProcessResult r = zrvl({"A.ZRV"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, found("A.ZRV"));
-    EXPECT_EQ(r.err, kHide + kShow);
+    EXPECT_EQ(r.err, kHideKeysLine + kShowKeysLine);
     EXPECT_EQ(screen().planes[0][82], 'a');
     EXPECT_EQ(screen().planes[3][82], 'd');
     EXPECT_EQ(screen().graphics_on, 1);
@@ -119,42 +142,56 @@ TEST_F(Driver, WithoutClearPicturesDrawOverTheLastRun) {
     EXPECT_EQ(screen().planes[0][1], 0);
 }
 
-TEST_F(Driver, FileArgumentsAndTheirMessages) {
-    mkdir(dir.file("sub").c_str(), 0755);
-    mkdir(dir.file("sub/deep.zrv").c_str(), 0755);  // a directory is never a match
-    write_file(dir.file("pic.zrv"), tiny_zrv(0, 0, "1234"));
-    write_file(dir.file("PIC.P"), tiny_zrv(1, 0, "5678"));
-    write_file(dir.file("pic.txt"), "not a picture");
-    write_file(dir.file("sub/other.zrv"), tiny_zrv(2, 0, "9abc"));
-    struct Case {
-        std::vector<std::string> args;
-        std::string out;
-    } cases[] = {
-        {.args = {"nofile.zrv"}, .out = not_found("NOFILE.ZRV")},
-        {.args = {"nofile"}, .out = not_found("NOFILE.*")},
+struct FileArgumentCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+};
+
+std::vector<FileArgumentCase> file_argument_rows() {
+    return {
+        {.name = "missing file", .args = {"nofile.zrv"}, .out = not_found("NOFILE.ZRV")},
+        {.name = "missing name with any extension", .args = {"nofile"}, .out = not_found("NOFILE.*")},
         // sorted by upper-case name; .TXT passed over
-        {.args = {"pic"}, .out = found("PIC.P") + found("PIC.ZRV")},
-        {.args = {"*.*", "-I"},
+        {.name = "name without extension", .args = {"pic"}, .out = found("PIC.P") + found("PIC.ZRV")},
+        {.name = "every file with info", .args = {"*.*", "-I"},
          .out = found("PIC.P") + "Type     : zrv\n" + cp932("パレット情報なし\n") + "Size     :   8 *   1\n\n" +
                 found("PIC.ZRV") + "Type     : zrv\n" + cp932("パレット情報なし\n") + "Size     :   8 *   1\n\n"},
-        {.args = {"*.txt"}, .out = ""},
-        {.args = {"sub"}, .out = not_found("SUB.*")},
-        {.args = {"sub/deep.zrv"}, .out = not_found("SUB/DEEP.ZRV")},
-        {.args = {"sub/*.zrv"}, .out = found("OTHER.ZRV")},
-        {.args = {""}, .out = not_found(".*")},
-        {.args = {"nofile", "pic.zrv"}, .out = not_found("NOFILE.*") + found("PIC.ZRV")},
+        {.name = "wildcard of no picture", .args = {"*.txt"}, .out = ""},
+        {.name = "directory", .args = {"sub"}, .out = not_found("SUB.*")},
+        {.name = "directory named as a picture", .args = {"sub/deep.zrv"}, .out = not_found("SUB/DEEP.ZRV")},
+        {.name = "wildcard in a directory", .args = {"sub/*.zrv"}, .out = found("OTHER.ZRV")},
+        {.name = "empty argument", .args = {""}, .out = not_found(".*")},
+        {.name = "missing then found", .args = {"nofile", "pic.zrv"}, .out = not_found("NOFILE.*") + found("PIC.ZRV")},
         // a list as a shell expands it: every name searched as it stands, however often
-        {.args = {"PIC.P", "pic.zrv", "PIC.P", "./pic.p", "sub/other.zrv", "SUB/OTHER.ZRV", "sub/../pic.txt"},
+        {.name = "list as a shell expands it",
+         .args = {"PIC.P", "pic.zrv", "PIC.P", "./pic.p", "sub/other.zrv", "SUB/OTHER.ZRV", "sub/../pic.txt"},
          .out = found("PIC.P") + found("PIC.ZRV") + found("PIC.P") + found("PIC.P") + found("OTHER.ZRV") +
                 not_found("SUB/OTHER.ZRV")},
     };
-    for (const Case& c : cases) {
-        ProcessResult r = zrvl(c.args);
-        EXPECT_EQ(r.exit_code, 0) << c.args[0];
-        EXPECT_EQ(r.out, c.out) << c.args[0];
-        EXPECT_EQ(r.err, kHide + kShow) << c.args[0];
-    }
 }
+
+class FileArguments : public DriverRows<FileArgumentCase> {
+protected:
+    void SetUp() override {
+        mkdir(dir.file("sub").c_str(), 0755);
+        mkdir(dir.file("sub/deep.zrv").c_str(), 0755);  // a directory is never a match
+        write_file(dir.file("pic.zrv"), tiny_zrv(0, 0, "1234"));
+        write_file(dir.file("PIC.P"), tiny_zrv(1, 0, "5678"));
+        write_file(dir.file("pic.txt"), "not a picture");
+        write_file(dir.file("sub/other.zrv"), tiny_zrv(2, 0, "9abc"));
+    }
+};
+
+TEST_P(FileArguments, AndTheirMessages) {
+    const FileArgumentCase& c = GetParam();
+    ProcessResult r = zrvl(c.args);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, kHideKeysLine + kShowKeysLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, FileArguments, testing::ValuesIn(file_argument_rows()), RowName());
 
 TEST_F(Driver, PaletteFileOfAFileElsewhereLandsInTheCurrentDirectory) {
     mkdir(dir.file("sub").c_str(), 0755);
@@ -198,8 +235,7 @@ TEST_F(Driver, ADirectoryMadeUnreadableDuringTheRunFindsNothingFromThen) {
     write_file(dir.file("pics/A.ZRV"), tiny_zrv(0, 0, "aaaa"));
     write_file(dir.file("pics/B.ZRV"), tiny_zrv(1, 0, "bbbb"));
     // The saver that runs after the first file takes the directory's read permission away.
-    write_file(dir.file("lock.sh"), "#!/bin/sh\nchmod 0311 \"" + dir.file("pics") + "\"\n");
-    chmod(dir.file("lock.sh").c_str(), 0755);
+    write_script(dir.file("lock.sh"), "chmod 0311 \"" + dir.file("pics") + "\"\n");
     if (geteuid() == 0) {
         ASSERT_EQ(chown(dir.file("pics").c_str(), kUnprivilegedId, kUnprivilegedId), 0);
     }
@@ -214,7 +250,7 @@ TEST_F(Driver, HighResolutionMachineIsRefused) {
     ProcessResult r = zrvl({"-T", "A.ZRV"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, cp932("ハイレゾモードでは動作できません。\n"));
-    EXPECT_EQ(r.err, kShow);
+    EXPECT_EQ(r.err, kShowKeysLine);
     EXPECT_EQ(screen().planes[0][0], 0);
     EXPECT_EQ(screen().graphics_on, 0);
 }
@@ -237,33 +273,44 @@ TEST_F(Driver, OptionsAfterTheFilesActOnEveryFile) {
     EXPECT_TRUE(file_exists(dir.file("B.RGB")));
 }
 
-TEST_F(Driver, ScriptedKeysDriveTheChecks) {
+struct ScriptedKeysCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    int exit_code;
+    std::string out;
+};
+
+std::vector<ScriptedKeysCase> scripted_keys_rows() {
+    const std::string broken = cp932("\n中断します。\n");
+    return {
+        {.name = "a waiting key is dropped", .args = {"A.ZRV", "B.ZRV"}, .input = "x", .exit_code = 0,
+         .out = found("A.ZRV") + found("B.ZRV")},
+        {.name = "a waiting ctrl c breaks", .args = {"A.ZRV", "B.ZRV"}, .input = "\x03", .exit_code = 1,
+         .out = found("A.ZRV") + broken},
+        {.name = "K ctrl c at the second wait breaks", .args = {"-K", "A.ZRV", "B.ZRV"}, .input = "x\x03",
+         .exit_code = 1, .out = found("A.ZRV") + found("B.ZRV") + broken},
+        {.name = "K a key for each wait", .args = {"-K", "A.ZRV", "B.ZRV"}, .input = "xy", .exit_code = 0,
+         .out = found("A.ZRV") + found("B.ZRV")},
+        // no input: waits go on
+        {.name = "K no input", .args = {"-K", "A.ZRV", "B.ZRV"}, .input = "", .exit_code = 0,
+         .out = found("A.ZRV") + found("B.ZRV")},
+    };
+}
+
+using DriverScriptedKeys = DriverRows<ScriptedKeysCase>;
+
+TEST_P(DriverScriptedKeys, DriveTheChecks) {
+    const ScriptedKeysCase& c = GetParam();
     write_file(dir.file("A.ZRV"), tiny_zrv(0, 0, "aaaa"));
     write_file(dir.file("B.ZRV"), tiny_zrv(1, 0, "bbbb"));
-    const std::string broken = cp932("\n中断します。\n");
-    struct Case {
-        std::vector<std::string> args;
-        std::string input;
-        int exit_code;
-        std::string out;
-    } cases[] = {
-        // a waiting key is dropped
-        {.args = {"A.ZRV", "B.ZRV"}, .input = "x", .exit_code = 0, .out = found("A.ZRV") + found("B.ZRV")},
-        // a waiting Ctrl+C breaks
-        {.args = {"A.ZRV", "B.ZRV"}, .input = "\x03", .exit_code = 1, .out = found("A.ZRV") + broken},
-        {.args = {"-K", "A.ZRV", "B.ZRV"}, .input = "x\x03", .exit_code = 1,
-         .out = found("A.ZRV") + found("B.ZRV") + broken},
-        {.args = {"-K", "A.ZRV", "B.ZRV"}, .input = "xy", .exit_code = 0, .out = found("A.ZRV") + found("B.ZRV")},
-        // no input: waits go on
-        {.args = {"-K", "A.ZRV", "B.ZRV"}, .input = "", .exit_code = 0, .out = found("A.ZRV") + found("B.ZRV")},
-    };
-    for (const Case& c : cases) {
-        ProcessResult r = zrvl(c.args, c.input);
-        EXPECT_EQ(r.exit_code, c.exit_code) << c.args.size() << " " << c.input;
-        EXPECT_EQ(r.out, c.out) << c.args.size() << " " << c.input;
-        EXPECT_EQ(r.err, kHide + kShow) << c.input;
-    }
+    ProcessResult r = zrvl(c.args, c.input);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, kHideKeysLine + kShowKeysLine);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, DriverScriptedKeys, testing::ValuesIn(scripted_keys_rows()), RowName());
 
 // A file too large to load (sparse: no disk space) gives the memory message, and the
 // driver goes on as after a full load: key check, then the MAG save on the placement the
@@ -273,8 +320,7 @@ TEST_F(Driver, AFailedLoadIsStillFollowedByTheKeyCheckAndTheMagSave) {
     write_file(dir.file("BIG.ZRV"), "");
     ASSERT_EQ(truncate(dir.file("BIG.ZRV").c_str(), off_t{3} << 30), 0);
     const std::string saver = dir.file("saver");
-    write_file(saver, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> args.txt\n");
-    chmod(saver.c_str(), 0755);
+    write_script(saver, "printf '%s\\n' \"$@\" >> args.txt\n");
     const std::string no_memory = cp932("メモリ確保に失敗しました。\n") + "\n";
 
     ProcessResult r = zrvl({"-E" + saver, "BIG.ZRV", "A.ZRV", "BIG.ZRV"}, "xyz");

@@ -5,29 +5,21 @@
 #include "base/settings.h"
 #include "base/texts.h"
 #include "palette/presets.h"
-#include "host/device_file.h"
 #include "pc98/screen.h"
-#include "support/child.h"
+#include "support/console_texts.h"
 #include "support/cp932.h"
 #include "support/picture_bytes.h"
 #include "support/process.h"
 #include "support/pty.h"
 #include "support/row_name.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <dirent.h>
 #include <map>
 #include <string>
@@ -35,12 +27,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr auto kTimeout = std::chrono::seconds(10);
-constexpr char kHideCursor[] = "\x1b[?25l";
-constexpr char kShowCursor[] = "\x1b[?25h";
-constexpr char kHideKeysLine[] = "\x1b[>1h\x1b[>5h";
-constexpr char kShowKeysLine[] = "\x1b[>1l\x1b[>5l";
 // A sanitizer build keeps these signals for its own reports; the cases send them from
 // outside, so the program's own handling is what is tested.
 const std::map<std::string, std::string> kSanitizerSignals = {
@@ -75,143 +61,6 @@ int text_hidden(const std::string& device) {
     return reinterpret_cast<const ScreenDevice*>(bytes.data())->text_hidden;
 }
 
-// An executable shell script.
-void write_script(const std::string& path, const std::string& body) {
-    write_file(path, "#!/bin/sh\n" + body);
-    chmod(path.c_str(), 0755);
-}
-
-// Where a program under job control sits.
-enum class Seat {
-    pipes,             // standard input and output are pipes, standard error too
-    terminal_group,    // a pseudo-terminal, in a process group of its own: a stop stops it
-    terminal_session,  // a pseudo-terminal that is its controlling terminal: Ctrl+C signals it
-};
-
-// In a forked child: the signals as a shell leaves them for a program it starts (default
-// handling, nothing blocked), and no core files from the signals the cases send.
-void as_from_a_shell() {
-    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-}
-
-// zrvl started from the test in a directory on a device, as from a shell, on the seat
-// given. Killed with its process group (a saver it left behind included) at the end.
-class Job {
-public:
-    Job(Seat seat, const std::string& cwd, const std::string& device, const std::vector<std::string>& args,
-        std::map<std::string, std::string> env = {})
-        : device_(device) {
-        env["PC98_SCREEN"] = device;
-        env.insert(kSanitizerSignals.begin(), kSanitizerSignals.end());
-        int in[2] = {-1, -1}, out[2] = {-1, -1};
-        ChildOptions options{.cwd = cwd};
-        if (seat == Seat::pipes) {
-            if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-            options.in = in[0], options.out = out[1], options.err = out[1];
-        } else {
-            pty_.raw_output();
-            options.in = options.out = options.err = pty_.slave();
-        }
-        pid_ = start_child(
-            [&] {
-                if (seat == Seat::terminal_session) {
-                    setsid();
-                    ioctl(0, TIOCSCTTY, 0);  // the terminal becomes the session's
-                } else {
-                    setpgid(0, 0);
-                }
-                as_from_a_shell();
-                exec_program("zrvl", args, env);
-            },
-            options);
-        if (seat == Seat::pipes) {
-            close(in[0]), close(out[1]);
-            keys_ = in[1], output_ = out[0];
-        } else {
-            keys_ = output_ = pty_.master();
-        }
-    }
-    ~Job() {
-        if (pid_ > 0 && !ended_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (pid_ > 0) kill(-pid_, SIGKILL);
-        if (keys_ != pty_.master()) close(keys_), close(output_);
-        if (screen_) munmap(const_cast<ScreenDevice*>(screen_), sizeof(ScreenDevice));
-    }
-    Job(const Job&) = delete;
-    Job& operator=(const Job&) = delete;
-
-    pid_t pid() const { return pid_; }
-    // The terminal's local modes.
-    tcflag_t lflag() const { return pty_.lflag(); }
-    // Reads output until all of it holds `text`; false after 10 s.
-    bool read_until(const std::string& text) {
-        for (auto end = Clock::now() + kTimeout; out_.find(text) == std::string::npos;) {
-            if (Clock::now() > end) return false;
-            drain(20);
-        }
-        return true;
-    }
-    // Takes in the output that arrives within ms milliseconds.
-    void drain(int ms) {
-        pollfd p{output_, POLLIN, 0};
-        while (poll(&p, 1, ms) > 0) {
-            char buf[4096];
-            const ssize_t n = read(output_, buf, sizeof buf);
-            if (n <= 0) return;
-            out_.append(buf, static_cast<size_t>(n));
-            ms = 0;
-        }
-    }
-    // Waits until the device names the program as waiting for a key; false after 10 s.
-    bool wait_for_key_wait() {
-        for (auto end = Clock::now() + kTimeout; Clock::now() < end;) {
-            drain(2);
-            if (waiter() == static_cast<uint32_t>(pid_)) return true;
-        }
-        return false;
-    }
-    // The program the device names as waiting for a key, 0 for none.
-    uint32_t waiter() {
-        if (!screen_ && !screen_device_map_read_only(device_.c_str(), screen_).ok()) screen_ = nullptr;
-        return screen_ ? screen_->key_waiter : 0;
-    }
-    void type(const std::string& keys) {
-        ASSERT_EQ(write(keys_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    }
-    // Waits up to 10 s for a change of state that waitpid reports with `flags`: its
-    // status, or -1. The end's output is taken in.
-    int wait_status(int flags = 0) {
-        for (auto end = Clock::now() + kTimeout; Clock::now() < end;) {
-            drain(2);
-            int status = 0;
-            if (waitpid(pid_, &status, flags | WNOHANG) == pid_) {
-                ended_ = WIFEXITED(status) || WIFSIGNALED(status);
-                if (ended_) drain(20);
-                return status;
-            }
-        }
-        return -1;
-    }
-    const std::string& out() const { return out_; }
-
-private:
-    std::string device_;
-    const ScreenDevice* screen_ = nullptr;
-    Pty pty_;
-    int keys_ = -1, output_ = -1;
-    pid_t pid_ = -1;
-    bool ended_ = false;
-    std::string out_;
-};
-
 // A directory with PIC.ZRV and the device beside it.
 struct Scene {
     Scene() { write_file(dir.file("PIC.ZRV"), picture()); }
@@ -220,28 +69,13 @@ struct Scene {
     std::map<std::string, std::string> env() const { return {{"PC98_SCREEN", device()}}; }
 };
 
-// Runs zrvl in the directory with standard output a pipe that nobody reads, as from a
-// shell; standard error is returned as `err`.
-ProcessResult run_closed_output(const Scene& scene, const std::vector<std::string>& args, const std::string& input) {
-    int out[2], err[2], in[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) return {};
-    close(out[0]);  // no reader
-    EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    close(in[1]);
-    const pid_t pid = start_child(
-        [&] {
-            as_from_a_shell();
-            exec_program("zrvl", args, scene.env());
-        },
-        {.in = in[0], .out = out[1], .err = err[1], .cwd = scene.dir.path});
-    close(in[0]), close(out[1]), close(err[1]);
-    ProcessResult result;
-    char buf[4096];
-    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) result.err.append(buf, static_cast<size_t>(n));
-    close(err[0]);
-    const int status = finish_child(pid);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+// zrvl started in the scene's directory on its device, as from a shell, on the seat
+// given; a terminal passes its output on byte for byte.
+void start_zrvl(TerminalProgram& job, Seat seat, const Scene& scene, const std::vector<std::string>& args) {
+    std::map<std::string, std::string> env = scene.env();
+    env.insert(kSanitizerSignals.begin(), kSanitizerSignals.end());
+    if (seat != Seat::pipes) job.pty.raw_output();
+    job.start("zrvl", args, scene.dir.path, env, seat);
 }
 
 // ---- Runs on pipes and files: output, exit code, files left --------------------------
@@ -257,7 +91,7 @@ struct RunFault {
     bool closed_output = false;                // standard output a pipe nobody reads
     bool unprivileged = false;                 // as nobody, the directory not writable
     std::string out;
-    std::string err = std::string(kHideKeysLine) + kShowKeysLine;
+    std::string err = kHideKeysLine + kShowKeysLine;
     int exit_code = 0;
     std::vector<std::string> files = {};       // the directory afterwards, but for the device
     std::map<std::string, std::string> bytes = {};  // what some of them hold
@@ -342,7 +176,8 @@ TEST_P(RunFaults, OutputExitCodeAndFiles) {
     if (c.setup) c.setup(scene);
     ProcessResult r;
     if (c.closed_output) {
-        r = run_closed_output(scene, c.args, c.input);
+        r = run_process("zrvl", c.args,
+                        {.cwd = scene.dir.path, .env = scene.env(), .input = c.input, .output_unread = true});
     } else if (c.unprivileged) {
         TempDir device_dir;  // the device writable by nobody, the picture directory not
         ASSERT_EQ(chmod(device_dir.path.c_str(), 0777), 0);
@@ -410,19 +245,20 @@ class KeyWaitSignals : public testing::TestWithParam<SignalCase> {};
 TEST_P(KeyWaitSignals, TerminalComesBackAndNoPaletteFileIsLeft) {
     const SignalCase& c = GetParam();
     Scene scene;
-    Job job(Seat::terminal_group, scene.dir.path, scene.device(), {"-M", "-K", "PIC.ZRV"});
+    TerminalProgram job;
+    start_zrvl(job, Seat::terminal_group, scene, {"-M", "-K", "PIC.ZRV"});
     ASSERT_TRUE(job.wait_for_key_wait()) << job.out();
-    ASSERT_EQ(job.lflag() & kLineMode, 0u) << "not in key mode";
+    ASSERT_EQ(job.pty.lflag() & kLineMode, 0u) << "not in key mode";
     ASSERT_TRUE(file_exists(scene.dir.file("PIC.RGB")));
-    const std::string shown = std::string(kHideCursor) + kFound;
+    const std::string shown = kHideCursor + kFound;
     ASSERT_EQ(kill(job.pid(), c.sig), 0);
 
     if (c.ending == Ending::by_the_signal) {
         const int status = job.wait_status();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << "status " << status;
         EXPECT_EQ(job.out(), shown + kShowCursor);
-        EXPECT_EQ(job.lflag() & kLineMode, kLineMode);
-        EXPECT_EQ(job.waiter(), 0u) << "the device still names it as waiting for a key";
+        EXPECT_EQ(job.pty.lflag() & kLineMode, kLineMode);
+        EXPECT_EQ(job.key_waiter(), 0u) << "the device still names it as waiting for a key";
         EXPECT_EQ(names_in(scene.dir.path), std::vector<std::string>{"PIC.ZRV"});
         return;
     }
@@ -432,18 +268,18 @@ TEST_P(KeyWaitSignals, TerminalComesBackAndNoPaletteFileIsLeft) {
         ASSERT_TRUE(WIFSTOPPED(stopped) && WSTOPSIG(stopped) == c.sig) << "status " << stopped;
         job.drain(50);
         EXPECT_EQ(job.out(), shown + kShowCursor) << "cursor while stopped";
-        EXPECT_EQ(job.lflag() & kLineMode, kLineMode) << "modes while stopped";
+        EXPECT_EQ(job.pty.lflag() & kLineMode, kLineMode) << "modes while stopped";
         ASSERT_EQ(kill(job.pid(), SIGCONT), 0);
-        EXPECT_TRUE(job.read_until(shown + kShowCursor + kHideCursor));
-        after = std::string(kShowCursor) + kHideCursor + kShowCursor;
+        EXPECT_TRUE(job.wait_for_output(shown + kShowCursor + kHideCursor));
+        after = kShowCursor + kHideCursor + kShowCursor;
     }
     ASSERT_TRUE(job.wait_for_key_wait()) << job.out();
-    EXPECT_EQ(job.lflag() & kLineMode, 0u) << "key mode in the wait";
-    job.type("x");
+    EXPECT_EQ(job.pty.lflag() & kLineMode, 0u) << "key mode in the wait";
+    ASSERT_TRUE(job.type("x"));
     const int status = job.wait_status();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(job.out(), shown + after);
-    EXPECT_EQ(job.lflag() & kLineMode, kLineMode);
+    EXPECT_EQ(job.pty.lflag() & kLineMode, kLineMode);
     EXPECT_EQ(names_in(scene.dir.path), (std::vector<std::string>{"PIC.MAG", "PIC.ZRV"}));
 }
 
@@ -459,25 +295,27 @@ struct HangingSaver : Scene {
 
 TEST(SaverOnTheTerminal, HangingSaverIsStoppedByCtrlCAndTheRunGoesOn) {
     HangingSaver scene;
-    Job job(Seat::terminal_session, scene.dir.path, scene.device(), {"-E./hang", "PIC.ZRV"});
-    ASSERT_TRUE(job.read_until("saver running\n")) << job.out();
-    EXPECT_EQ(job.lflag() & kLineMode, kLineMode) << "the saver runs with the terminal in its normal modes";
-    job.type("\x03");
+    TerminalProgram job;
+    start_zrvl(job, Seat::terminal_session, scene, {"-E./hang", "PIC.ZRV"});
+    ASSERT_TRUE(job.wait_for_output("saver running\n")) << job.out();
+    EXPECT_EQ(job.pty.lflag() & kLineMode, kLineMode) << "the saver runs with the terminal in its normal modes";
+    ASSERT_TRUE(job.type("\x03"));
     const int status = job.wait_status();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    EXPECT_EQ(job.out(), std::string(kHideCursor) + kFound + "saver running\n^C" + kShowCursor);
+    EXPECT_EQ(job.out(), kHideCursor + kFound + "saver running\n^C" + kShowCursor);
     EXPECT_EQ(names_in(scene.dir.path), (std::vector<std::string>{"PIC.ZRV", "hang"}));
 }
 
 TEST(SaverOnTheTerminal, SignalWhileTheSaverRunsLeavesNoPaletteFile) {
     HangingSaver scene;
-    Job job(Seat::terminal_session, scene.dir.path, scene.device(), {"-E./hang", "PIC.ZRV"});
-    ASSERT_TRUE(job.read_until("saver running\n")) << job.out();
+    TerminalProgram job;
+    start_zrvl(job, Seat::terminal_session, scene, {"-E./hang", "PIC.ZRV"});
+    ASSERT_TRUE(job.wait_for_output("saver running\n")) << job.out();
     ASSERT_TRUE(file_exists(scene.dir.file("PIC.RGB")));
     kill(job.pid(), SIGTERM);
     const int status = job.wait_status();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
-    EXPECT_EQ(job.out(), std::string(kHideCursor) + kFound + "saver running\n" + kShowCursor);
+    EXPECT_EQ(job.out(), kHideCursor + kFound + "saver running\n" + kShowCursor);
     EXPECT_EQ(names_in(scene.dir.path), (std::vector<std::string>{"PIC.ZRV", "hang"}));
 }
 
@@ -485,13 +323,14 @@ TEST(SaverOnTheTerminal, KeyModeComesBackWhenTheSaverReturns) {
     Scene scene;
     write_script(scene.dir.file("quick"), "exit 0\n");
     write_file(scene.dir.file("TWO.ZRV"), picture());
-    Job job(Seat::terminal_group, scene.dir.path, scene.device(), {"-E./quick", "-K", "PIC.ZRV", "TWO.ZRV"});
+    TerminalProgram job;
+    start_zrvl(job, Seat::terminal_group, scene, {"-E./quick", "-K", "PIC.ZRV", "TWO.ZRV"});
     ASSERT_TRUE(job.wait_for_key_wait());
-    job.type("x");  // the saver runs for PIC.ZRV, then TWO.ZRV waits
-    ASSERT_TRUE(job.read_until("\"TWO.ZRV\"\n")) << job.out();
+    ASSERT_TRUE(job.type("x"));  // the saver runs for PIC.ZRV, then TWO.ZRV waits
+    ASSERT_TRUE(job.wait_for_output("\"TWO.ZRV\"\n")) << job.out();
     ASSERT_TRUE(job.wait_for_key_wait());
-    EXPECT_EQ(job.lflag() & kLineMode, 0u);
-    job.type("\x03");
+    EXPECT_EQ(job.pty.lflag() & kLineMode, 0u);
+    ASSERT_TRUE(job.type("\x03"));
     const int status = job.wait_status();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
     EXPECT_EQ(names_in(scene.dir.path), (std::vector<std::string>{"PIC.ZRV", "TWO.ZRV", "quick"}));
@@ -502,18 +341,19 @@ TEST(SaverOnTheTerminal, KeyModeComesBackWhenTheSaverReturns) {
 TEST(OutputBeforeEachWait, EveryPicturesLinesArriveBeforeItsWait) {
     Scene scene;
     write_file(scene.dir.file("TWO.P"), picture() + tiny_zrv(1, 2, "efgh"));
-    Job job(Seat::pipes, scene.dir.path, scene.device(), {"-K", "-I", "TWO.P"});
+    TerminalProgram job;
+    start_zrvl(job, Seat::pipes, scene, {"-K", "-I", "TWO.P"});
     const std::string type = std::string(text_type_label) + text_type_zrv;
-    const std::string first = std::string(kHideKeysLine) + "\"TWO.P\"\n" + type + "Size     :   8 *   1\n\n";
+    const std::string first = kHideKeysLine + "\"TWO.P\"\n" + type + "Size     :   8 *   1\n\n";
     ASSERT_TRUE(job.wait_for_key_wait());
     job.drain(50);
     EXPECT_EQ(job.out(), first);
-    job.type("a");
-    ASSERT_TRUE(job.read_until(first + type + "Size     :   8 *   1\n\n")) << job.out();
+    ASSERT_TRUE(job.type("a"));
+    ASSERT_TRUE(job.wait_for_output(first + type + "Size     :   8 *   1\n\n")) << job.out();
     ASSERT_TRUE(job.wait_for_key_wait());  // after the second picture
-    job.type("b");
+    ASSERT_TRUE(job.type("b"));
     ASSERT_TRUE(job.wait_for_key_wait());  // after the file
-    job.type("c");
+    ASSERT_TRUE(job.type("c"));
     const int status = job.wait_status();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(job.out(), first + type + "Size     :   8 *   1\n\n" + kShowKeysLine);
@@ -549,7 +389,8 @@ TEST_P(NamesOnATerminal, ShowAsTheHostHasThemAndTheTextStaysReadable) {
     const NameCase& c = GetParam();
     Scene scene;
     if (!c.file.empty()) write_file(scene.dir.file(c.file), picture());
-    Job job(Seat::terminal_group, scene.dir.path, scene.device(), {c.argument});
+    TerminalProgram job;
+    start_zrvl(job, Seat::terminal_group, scene, {c.argument});
     const int status = job.wait_status();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(job.out(), kHideCursor + c.shown + kShowCursor);

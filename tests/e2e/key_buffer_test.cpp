@@ -1,6 +1,7 @@
 // The loader takes keys from the device's key buffer beside the terminal, driven by
 // `pc98screen key`; zrvl on a pseudo-terminal.
 #include "base/texts.h"
+#include "support/console_texts.h"
 #include "support/picture_bytes.h"
 #include "support/process.h"
 #include "support/device_dir.h"
@@ -34,7 +35,6 @@ struct KeyRun {
     TerminalProgram tty;
 };
 
-const std::string kBreakOnTty = "\r\n中断します。\r\n";
 
 struct WaitKeyCase {
     const char* name;
@@ -59,9 +59,11 @@ TEST_P(KeyBufferEndsAWait, KeyFromAScriptEndsTheWaitCtrlCBreaks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyBufferEndsAWait,
-                         testing::Values(WaitKeyCase{"a_letter", {"key", "x"}, 0},
-                                         WaitKeyCase{"enter_by_code", {"key", "--code", "13"}, 0},
-                                         WaitKeyCase{"ctrl_c_by_code", {"key", "--code", "3"}, 1}),
+                         testing::Values(WaitKeyCase{.name = "a_letter", .key_args = {"key", "x"}, .exit_code = 0},
+                                         WaitKeyCase{.name = "enter_by_code", .key_args = {"key", "--code", "13"},
+                                                     .exit_code = 0},
+                                         WaitKeyCase{.name = "ctrl_c_by_code", .key_args = {"key", "--code", "3"},
+                                                     .exit_code = 1}),
                          RowName());
 
 // Keys waiting in the buffer when a wait begins are dropped, as the terminal's are.
@@ -99,9 +101,12 @@ TEST_P(KeyBufferPoll, CtrlCBreaksOtherKeysAreDroppedTheEndEmptiesTheBuffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyBufferPoll,
-                         testing::Values(PollCase{"ctrl_c_breaks_after_a", "\x03", 1, false},
-                                         PollCase{"x_dropped_then_ctrl_c_after_b", "x\x03", 1, true},
-                                         PollCase{"other_keys_dropped", "xyzw", 0, true}),
+                         testing::Values(PollCase{.name = "ctrl_c_breaks_after_a", .queued = "\x03", .exit_code = 1,
+                                                  .b_shown = false},
+                                         PollCase{.name = "x_dropped_then_ctrl_c_after_b", .queued = "x\x03",
+                                                  .exit_code = 1, .b_shown = true},
+                                         PollCase{.name = "other_keys_dropped", .queued = "xyzw", .exit_code = 0,
+                                                  .b_shown = true}),
                          RowName());
 
 // A key on the terminal and Ctrl+C in the buffer, both waiting: the poll sees the break.

@@ -1,6 +1,7 @@
 // Keys during a picture run, end to end: zrvl on a pseudo-terminal as a person types, and
 // driven by a script on a pipe.
 #include "base/texts.h"
+#include "support/console_texts.h"
 #include "support/device_dir.h"
 #include "support/picture_bytes.h"
 #include "support/process.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const std::string kBreakOnTty = "\r\n中断します。\r\n";  // UTF-8, newlines as the terminal shows them
 
 // One 1 x 1 zrv picture without palette at the top left.
 std::string zrv_picture() { return tiny_zrv(0, 0, std::string("\xab\0\0\0", 4)); }
@@ -196,42 +196,56 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{.name = "dev_null", .input = "", .close_stdin = true, .pictures_shown = 3, .exit_code = 0}),
     RowName());
 
-TEST(ScriptedKeysWithoutWait, AWaitingCtrlCBreaksAndOtherKeysAreDropped) {
+struct PollKeyCase {
+    const char* name;
+    const char* input;
+    bool b_shown;
+    int exit_code;
+};
+
+class ScriptedKeysWithoutWait : public ::testing::TestWithParam<PollKeyCase> {};
+
+TEST_P(ScriptedKeysWithoutWait, AWaitingCtrlCBreaksAndOtherKeysAreDropped) {
+    const PollKeyCase& c = GetParam();
     Pictures pictures;
-    struct {
-        const char* input;
-        bool b_shown;
-        int exit_code;
-    } cases[] = {
-        {.input = "\x03", .b_shown = false, .exit_code = 1},
-        {.input = "x\x03", .b_shown = true, .exit_code = 1},
-        {.input = "xy", .b_shown = true, .exit_code = 0},
-        {.input = "", .b_shown = true, .exit_code = 0},
-    };
-    for (const auto& c : cases) {
-        ProcessResult r = pictures.zrvl({"A.ZRV", "B.ZRV"}, c.input);
-        EXPECT_EQ(r.exit_code, c.exit_code) << c.input;
-        EXPECT_EQ(r.out.find("\"B.ZRV\"") != std::string::npos, c.b_shown) << c.input;
-    }
+    ProcessResult r = pictures.zrvl({"A.ZRV", "B.ZRV"}, c.input);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.out.find("\"B.ZRV\"") != std::string::npos, c.b_shown);
 }
 
-TEST(RunEnd, TextScreenIsBackOnAfterT) {
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ScriptedKeysWithoutWait,
+    ::testing::Values(PollKeyCase{.name = "ctrl_c_breaks_after_a", .input = "\x03", .b_shown = false, .exit_code = 1},
+                      PollKeyCase{.name = "x_dropped_ctrl_c_breaks_after_b", .input = "x\x03", .b_shown = true,
+                                  .exit_code = 1},
+                      PollKeyCase{.name = "other_keys_dropped", .input = "xy", .b_shown = true, .exit_code = 0},
+                      PollKeyCase{.name = "no_keys", .input = "", .b_shown = true, .exit_code = 0}),
+    RowName());
+
+struct TextBackCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* input;
+    int exit_code;
+};
+
+class RunEndAfterT : public ::testing::TestWithParam<TextBackCase> {};
+
+TEST_P(RunEndAfterT, TextScreenIsBackOn) {
+    const TextBackCase& c = GetParam();
     Pictures pictures;
-    struct {
-        std::vector<std::string> args;
-        const char* input;
-        int exit_code;
-    } cases[] = {
-        {.args = {"-T", "A.ZRV"}, .input = "", .exit_code = 0},
-        {.args = {"-T", "-K", "A.ZRV"}, .input = "\x03", .exit_code = 1},
-    };
-    for (const auto& c : cases) {
-        ProcessResult r = pictures.zrvl(c.args, c.input);
-        EXPECT_EQ(r.exit_code, c.exit_code) << c.args[1];
-        const std::string status = pictures.status();
-        EXPECT_NE(status.find("text: on\n"), std::string::npos) << status;
-    }
+    ProcessResult r = pictures.zrvl(c.args, c.input);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    const std::string status = pictures.status();
+    EXPECT_NE(status.find("text: on\n"), std::string::npos) << status;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, RunEndAfterT,
+    ::testing::Values(TextBackCase{.name = "after_the_run", .args = {"-T", "A.ZRV"}, .input = "", .exit_code = 0},
+                      TextBackCase{.name = "after_a_break", .args = {"-T", "-K", "A.ZRV"}, .input = "\x03",
+                                   .exit_code = 1}),
+    RowName());
 
 TEST(RunEnd, TextScreenIsOffWhileWaitingUnderT) {
     if (!can_watch_processes()) GTEST_SKIP() << "no /proc/<pid>/syscall";

@@ -4,6 +4,7 @@
 #include "support/device_dir.h"
 #include "support/status_assert.h"
 #include "support/process.h"
+#include "support/row_name.h"
 #include "support/screen_pixels.h"
 
 #include <gtest/gtest.h>
@@ -111,29 +112,35 @@ struct Refusal {
     const char* message;
 };
 
-TEST(Pc98ViewRefusals, ClearMessageNoFileAndDeviceUntouched) {
-    const Refusal cases[] = {
-        {.name = "once without a file", .args = {"--once"}, .exit_code = 2, .message = "usage: pc98view"},
-        {.name = "unknown option", .args = {"--frames", "3"}, .exit_code = 2, .message = "usage: pc98view"},
-        {.name = "extra argument", .args = {"--once", "OUT", "more"}, .exit_code = 2, .message = "usage: pc98view"},
-        {.name = "once with a window option", .args = {"--once", "OUT", "--scale", "2"}, .exit_code = 2,
-         .message = "pc98view: --once takes no window options"},
-        {.name = "no such directory", .args = {"--once", "OUT/sub/x.png"}, .exit_code = 1, .message = "x.png"},
-    };
-    for (const Refusal& c : cases) {
-        DeviceDir dev;
-        dev.screen();
-        const std::string before = dev.bytes();
-        std::vector<std::string> args;
-        for (const std::string& a : c.args)
-            args.push_back(a.rfind("OUT", 0) == 0 ? dev.dir.file("out") + a.substr(3) : a);
-        const ProcessResult r = pc98view(dev, args);
-        EXPECT_EQ(r.exit_code, c.exit_code) << c.name;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
-        EXPECT_FALSE(file_exists(dev.dir.file("out"))) << c.name;
-        EXPECT_EQ(dev.bytes(), before) << c.name;
-    }
+class Pc98ViewRefusal : public testing::TestWithParam<Refusal> {};
+
+TEST_P(Pc98ViewRefusal, ClearMessageNoFileAndDeviceUntouched) {
+    const Refusal& c = GetParam();
+    DeviceDir dev;
+    dev.screen();
+    const std::string before = dev.bytes();
+    std::vector<std::string> args;
+    for (const std::string& a : c.args)
+        args.push_back(a.rfind("OUT", 0) == 0 ? dev.dir.file("out") + a.substr(3) : a);
+    const ProcessResult r = pc98view(dev, args);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists(dev.dir.file("out")));
+    EXPECT_EQ(dev.bytes(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, Pc98ViewRefusal,
+    testing::Values(
+        Refusal{.name = "once without a file", .args = {"--once"}, .exit_code = 2, .message = "usage: pc98view"},
+        Refusal{.name = "unknown option", .args = {"--frames", "3"}, .exit_code = 2, .message = "usage: pc98view"},
+        Refusal{.name = "extra argument", .args = {"--once", "OUT", "more"}, .exit_code = 2,
+                .message = "usage: pc98view"},
+        Refusal{.name = "once with a window option", .args = {"--once", "OUT", "--scale", "2"}, .exit_code = 2,
+                .message = "pc98view: --once takes no window options"},
+        Refusal{.name = "no such directory", .args = {"--once", "OUT/sub/x.png"}, .exit_code = 1,
+                .message = "x.png"}),
+    RowName());
 
 TEST(Pc98ViewRefusals, NotAScreenDeviceIsLeftAlone) {
     TempDir dir;

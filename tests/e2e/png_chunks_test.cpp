@@ -79,10 +79,14 @@ struct ScreenPngCase {
 };
 
 const ScreenPngCase kScreenPngs[] = {
-    {"Pc98screenPng", "pc98screen", {"png", "out.png"}, 400, kMonitorShape},
-    {"Pc98screenScaled", "pc98screen", {"png", "out.png", "--scale", "2"}, 800, kMonitorShape},
-    {"Pc98screenAspectHasSquarePixels", "pc98screen", {"png", "out.png", "--aspect"}, 480, kSquare},
-    {"Pc98viewFrame", "pc98view", {"--once", "out.png"}, 400, kMonitorShape},
+    {.name = "pc98screen png", .tool = "pc98screen", .args = {"png", "out.png"}, .height = 400,
+     .shape = kMonitorShape},
+    {.name = "pc98screen scaled", .tool = "pc98screen", .args = {"png", "out.png", "--scale", "2"}, .height = 800,
+     .shape = kMonitorShape},
+    {.name = "pc98screen aspect has square pixels", .tool = "pc98screen", .args = {"png", "out.png", "--aspect"},
+     .height = 480, .shape = kSquare},
+    {.name = "pc98view frame", .tool = "pc98view", .args = {"--once", "out.png"}, .height = 400,
+     .shape = kMonitorShape},
 };
 
 class ScreenPngShape : public testing::TestWithParam<ScreenPngCase> {};

@@ -1,6 +1,7 @@
 // pc98view as a person uses it: a real window under Xvfb, its pixels captured from the X
 // server, keys pressed in it with xdotool, the loader waiting on a pseudo-terminal.
 #include "pc98/screen.h"
+#include "support/console_texts.h"
 #include "support/device_dir.h"
 #include "support/picture_bytes.h"
 #include "support/png_file.h"
@@ -23,7 +24,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-const std::string kBreakOnTty = "\r\n中断します。\r\n";
 
 // Whether a test can run an X server here.
 bool have_x_tools() {
@@ -174,9 +174,11 @@ TEST_P(ViewerKeys, AKeyInTheWindowEndsTheLoadersWaitCtrlCBreaksIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ViewerKeys,
-                         testing::Values(WindowKeyCase{"letter", {"x"}, 0}, WindowKeyCase{"enter", {"Return"}, 0},
-                                         WindowKeyCase{"escape_belongs_to_the_machine", {"Escape"}, 0},
-                                         WindowKeyCase{"ctrl_c", {"ctrl+c"}, 1}),
+                         testing::Values(WindowKeyCase{.name = "letter", .keys = {"x"}, .exit_code = 0},
+                                         WindowKeyCase{.name = "enter", .keys = {"Return"}, .exit_code = 0},
+                                         WindowKeyCase{.name = "escape_belongs_to_the_machine", .keys = {"Escape"},
+                                                       .exit_code = 0},
+                                         WindowKeyCase{.name = "ctrl_c", .keys = {"ctrl+c"}, .exit_code = 1}),
                          RowName());
 
 // Keys pressed in the window reach the key buffer as the machine's codes.
@@ -279,10 +281,13 @@ TEST_P(ViewerOptions, ShapeTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, ViewerOptions,
-    testing::Values(WindowShape{"aspect", {"--aspect", "--scale=1"}, {0, 0, 640, 480}},
-                    WindowShape{"no aspect", {"--scale", "1", "--no-aspect"}, {0, 0, 640, 400}},
-                    WindowShape{"aspect after no aspect", {"--no-aspect", "--scale=1", "--aspect"}, {0, 0, 640, 480}},
-                    WindowShape{"scale 2 without aspect", {"--no-aspect", "--scale=2"}, {0, 0, 1280, 800}}),
+    testing::Values(WindowShape{.name = "aspect", .args = {"--aspect", "--scale=1"}, .picture = {0, 0, 640, 480}},
+                    WindowShape{.name = "no aspect", .args = {"--scale", "1", "--no-aspect"},
+                                .picture = {0, 0, 640, 400}},
+                    WindowShape{.name = "aspect after no aspect", .args = {"--no-aspect", "--scale=1", "--aspect"},
+                                .picture = {0, 0, 640, 480}},
+                    WindowShape{.name = "scale 2 without aspect", .args = {"--no-aspect", "--scale=2"},
+                                .picture = {0, 0, 1280, 800}}),
     RowName());
 
 TEST_F(ViewerWindow, AltSSavesWhatTheWindowShowsInItsShape) {
@@ -354,10 +359,10 @@ TEST_P(ViewerWithoutDisplay, OneLineExitOneAndOnceStillWorks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Displays, ViewerWithoutDisplay,
-    testing::Values(NoDisplayCase{"none_at_all", {}},
-                    NoDisplayCase{"no_server_at_the_display", {{"DISPLAY", ":12345"}}},
-                    NoDisplayCase{"dummy_driver", {{"SDL_VIDEODRIVER", "dummy"}}},
-                    NoDisplayCase{"offscreen_driver", {{"SDL_VIDEODRIVER", "offscreen"}}}),
+    testing::Values(NoDisplayCase{.name = "none_at_all", .env = {}},
+                    NoDisplayCase{.name = "no_server_at_the_display", .env = {{"DISPLAY", ":12345"}}},
+                    NoDisplayCase{.name = "dummy_driver", .env = {{"SDL_VIDEODRIVER", "dummy"}}},
+                    NoDisplayCase{.name = "offscreen_driver", .env = {{"SDL_VIDEODRIVER", "offscreen"}}}),
     RowName());
 
 }  // namespace

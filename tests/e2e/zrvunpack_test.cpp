@@ -66,38 +66,38 @@ struct FileCase {
 };
 
 const FileCase kFiles[] = {
-    {"CORNERS.ZRV",
-     [](std::mt19937& rng) {
+    {.name = "CORNERS.ZRV",
+     .bytes = [](std::mt19937& rng) {
          return zrv_header(2, 0, 0, 3, 5, raw_palette(rng)) + mixed_body(rng, 3, 5) +
                 zrv_header(2, 77, 395, 3, 5, raw_palette(rng)) + mixed_body(rng, 3, 5) +
                 zrv_header(2, 0, 390, 80, 10, raw_palette(rng)) + mixed_body(rng, 80, 10);
      }},
-    {"EDGES.P",
-     [](std::mt19937& rng) {
+    {.name = "EDGES.P",
+     .bytes = [](std::mt19937& rng) {
          const std::string beta_row = random_bytes(rng, 80 * 4), beta_box = random_bytes(rng, 3 * 4 * 5);
          return zrv_header(0, 79, 0, 1, 400) + mixed_body(rng, 1, 400) + beta_header(0, 399, 80, 1) + beta_row +
                 beta_header(40, 200, 3, 5) + beta_box + zrv_header(3, 10, 10, 2, 2) + mixed_body(rng, 2, 2);
      }},
-    {"TILES.P",
-     [](std::mt19937& rng) {
+    {.name = "TILES.P",
+     .bytes = [](std::mt19937& rng) {
          return raw_tile(rng) + raw_tile(rng) + raw_tile(rng) + zrv_header(2, 20, 200, 4, 10, raw_palette(rng)) +
                 mixed_body(rng, 4, 10) + raw_tile(rng);
      }},
     // Seven tiles: the sixth runs past column 79 onto the following lines, the seventh
     // starts a new row; header pictures past the right edge and left of column 0 wrap too.
-    {"SIXTH.P",
-     [](std::mt19937& rng) {
+    {.name = "SIXTH.P",
+     .bytes = [](std::mt19937& rng) {
          std::string tiles;
          for (int i = 0; i < 7; ++i) tiles += raw_tile(rng);
          return tiles;
      }},
-    {"WRAP.ZRV",
-     [](std::mt19937& rng) {
+    {.name = "WRAP.ZRV",
+     .bytes = [](std::mt19937& rng) {
          return zrv_header(2, 78, 100, 4, 5, raw_palette(rng)) + mixed_body(rng, 4, 5) + beta_header(-2, 50, 4, 3) +
                 random_bytes(rng, 4 * 4 * 3) + zrv_header(0, 79, 396, 2, 3) + mixed_body(rng, 2, 3);
      }},
-    {"STRAY.ZRV",
-     [](std::mt19937& rng) {
+    {.name = "STRAY.ZRV",
+     .bytes = [](std::mt19937& rng) {
          return zrv_header(0, 8, 8, 2, 3) + mixed_body(rng, 2, 3) + "xxxxx" + beta_header(60, 300, 20, 100) +
                 random_bytes(rng, 20 * 4 * 100) + "yyy";
      }},
@@ -265,13 +265,13 @@ struct PaletteCase {
 };
 
 const PaletteCase kPalettes[] = {
-    {"NoPaletteTakesPreset2", {}, 0, 2},
-    {"NoPaletteTakesTheChosenPreset", {"-P", "4"}, 0, 4},
-    {"JoinedPresetNumber", {"-P0"}, 0, 0},
-    {"PresetBeyond6TakesPreset2AsZrvlDoes", {"-P", "9"}, 0, 2},
-    {"OwnPaletteAboveFifteenShowsItsLowBits", {"-P", "4"}, 1, -1},
-    {"TileTakesPreset6", {"-P", "4"}, 2, 6},
-    {"OwnPaletteAfterATileShowsPreset6", {}, 3, 6},
+    {.name = "no palette takes preset 2", .options = {}, .picture = 0, .preset = 2},
+    {.name = "no palette takes the chosen preset", .options = {"-P", "4"}, .picture = 0, .preset = 4},
+    {.name = "joined preset number", .options = {"-P0"}, .picture = 0, .preset = 0},
+    {.name = "preset beyond 6 takes preset 2 as zrvl does", .options = {"-P", "9"}, .picture = 0, .preset = 2},
+    {.name = "own palette above fifteen shows its low bits", .options = {"-P", "4"}, .picture = 1, .preset = -1},
+    {.name = "tile takes preset 6", .options = {"-P", "4"}, .picture = 2, .preset = 6},
+    {.name = "own palette after a tile shows preset 6", .options = {}, .picture = 3, .preset = 6},
 };
 
 class UnpackPalette : public testing::TestWithParam<PaletteCase> {};

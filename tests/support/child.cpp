@@ -3,6 +3,7 @@
 #include "support/unprivileged.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,4 +45,13 @@ int run_in_child(const std::function<void()>& body, const ChildOptions& options)
     if (pid < 0) return -1;
     const int status = finish_child(pid);
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void as_from_a_shell() {
+    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
 }

@@ -25,3 +25,8 @@ int finish_child(pid_t pid, int seconds = 10);
 // Runs body in a child and waits for it: the child's exit code, or -1 when it did not end
 // by itself.
 int run_in_child(const std::function<void()>& body, const ChildOptions& options = {});
+
+// In a forked child, before it starts a program: the signals as a shell leaves them for a
+// program it starts (default handling, nothing blocked, whatever the test process set),
+// and no core files from the signals a test sends.
+void as_from_a_shell();

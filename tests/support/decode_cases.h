@@ -1,5 +1,5 @@
 // Decoder test support: a screen that holds an earlier picture, a body with the loader's
-// zeroed spare bytes behind it, and a table runner that checks every plane byte, the bytes
+// zeroed spare bytes behind it, and a row runner that checks every plane byte, the bytes
 // consumed, whether the picture came out whole and that nothing beside the planes changed.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct DecodeCase {
     Puts writes;      // the plane bytes the body sets; all others keep the earlier picture
     int16_t x, y, plane;  // where the walk ends, which tells whether the picture is complete
 };
+
+// A failing row is named by its name alone, not by its bytes.
+inline void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 // Whether a decoder of the kind whose walk ends at (x, y, plane), with the data still
 // there, has completed the picture: past its last byte column (ZRV), its last line (beta)
@@ -142,3 +146,7 @@ protected:
         expect_canary();
     }
 };
+
+// A table of decoder rows, each row a test of its own: TEST_P(Suite, ...) runs
+// run_case(GetParam(), kind), INSTANTIATE_TEST_SUITE_P(..., RowName()) names the rows.
+class DecodeRows : public DecodeTest, public testing::WithParamInterface<DecodeCase> {};

@@ -62,6 +62,10 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC)) return {};
     const int null_in = options.close_stdin ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
+    if (options.output_unread) {
+        close(out_pipe[0]);
+        out_pipe[0] = -1;
+    }
 
     // Input that fits the pipe is in it before the program starts, so that scripted keys
     // are already waiting at its first key check.
@@ -80,6 +84,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     const pid_t pid = start_child(
         [&] {
             setpgid(0, 0);  // its own group, so that a time limit ends its children too
+            as_from_a_shell();
             exec_program(runs, args, options.env);
         },
         child);
@@ -87,7 +92,8 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         if (fd >= 0) close(fd);
     ProcessResult result;
     if (pid < 0) {
-        for (int fd : {in_pipe[1], out_pipe[0], err_pipe[0]}) close(fd);
+        for (int fd : {in_pipe[1], out_pipe[0], err_pipe[0]})
+            if (fd >= 0) close(fd);
         result.err = std::string("fork failed: ") + std::strerror(errno);
         return result;
     }
@@ -99,7 +105,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         in_fd = -1;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.time_limit);
-    bool out_open = true, err_open = true, killed = false;
+    bool out_open = out_pipe[0] >= 0, err_open = true, killed = false;
     while (out_open || err_open) {
         pollfd fds[3];
         int n = 0;
@@ -135,7 +141,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         }
     }
     if (in_fd >= 0) close(in_fd);
-    close(out_pipe[0]);
+    if (out_pipe[0] >= 0) close(out_pipe[0]);
     close(err_pipe[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -170,6 +176,11 @@ std::string read_file(const std::string& path) {
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void write_script(const std::string& path, const std::string& body) {
+    write_file(path, "#!/bin/sh\n" + body);
+    chmod(path.c_str(), 0755);
 }
 
 bool file_exists(const std::string& path) {

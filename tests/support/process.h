@@ -17,11 +17,13 @@ struct ProcessOptions {
     std::map<std::string, std::string> env{};  // variables set on top of the test's environment
     std::string input{};                       // bytes fed to standard input, then closed
     bool close_stdin = false;                  // no input at all: standard input is /dev/null
+    bool output_unread = false;                // standard output a pipe that nobody reads
     bool unprivileged = false;                 // as user nobody when the tests run as root
     int time_limit = 60;                       // seconds, after which the program is killed
 };
 
-// Runs program (a path, or a name under build/bin) with the arguments and waits for it.
+// Runs program (a path, or a name under build/bin) with the arguments, its signals as from
+// a shell, and waits for it.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const ProcessOptions& options = {});
 
@@ -48,3 +50,5 @@ struct TempDir {
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
+// An executable shell script: "#!/bin/sh" and the body.
+void write_script(const std::string& path, const std::string& body);

@@ -93,32 +93,63 @@ TerminalProgram::~TerminalProgram() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+    if (pid_ > 0) kill(-pid_, SIGKILL);  // what it left behind in its group, a saver say
+    if (keys_ != pty.master()) {
+        for (int fd : {keys_, output_})
+            if (fd >= 0) close(fd);
+    }
     if (screen_) munmap(const_cast<ScreenDevice*>(screen_), sizeof(ScreenDevice));
 }
 
 void TerminalProgram::start(const std::string& program, const std::vector<std::string>& args,
-                            const std::string& cwd, const std::map<std::string, std::string>& env) {
+                            const std::string& cwd, const std::map<std::string, std::string>& env, Seat seat) {
     const auto device = env.find("PC98_SCREEN");
     if (device != env.end()) device_ = device->second;
-    const ChildOptions options{.in = pty.slave(), .out = pty.slave(), .err = pty.slave(), .cwd = cwd};
+    int in[2] = {-1, -1}, out[2] = {-1, -1};
+    ChildOptions options{.in = pty.slave(), .out = pty.slave(), .err = pty.slave(), .cwd = cwd};
+    if (seat == Seat::pipes) {
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "no pipes for " << program;
+            return;
+        }
+        options.in = in[0], options.out = out[1], options.err = out[1];
+        signal(SIGPIPE, SIG_IGN);  // keys typed after its end fail, not end the test
+    }
     pid_ = start_child(
         [&] {
-            setsid();
+            if (seat == Seat::own_session || seat == Seat::terminal_session) setsid();
+            else setpgid(0, 0);
+            if (seat == Seat::terminal_session) ioctl(0, TIOCSCTTY, 0);  // the terminal becomes the session's
+            as_from_a_shell();
             exec_program(program, args, env);
         },
         options);
+    if (seat == Seat::pipes) {
+        close(in[0]), close(out[1]);
+        keys_ = in[1], output_ = out[0];
+    } else {
+        keys_ = output_ = pty.master();
+    }
     if (pid_ < 0) ADD_FAILURE() << "cannot start " << program;
 }
 
 void TerminalProgram::drain(int ms) {
-    pollfd p{pty.master(), POLLIN, 0};
+    pollfd p{output_, POLLIN, 0};
     while (poll(&p, 1, ms) > 0) {
         char buf[4096];
-        const ssize_t n = read(pty.master(), buf, sizeof buf);
+        const ssize_t n = read(output_, buf, sizeof buf);
         if (n <= 0) return;
         out_.append(buf, static_cast<size_t>(n));
         ms = 0;
     }
+}
+
+bool TerminalProgram::wait_for_output(const std::string& text) {
+    for (auto end = Clock::now() + kTimeout; out_.find(text) == std::string::npos;) {
+        if (Clock::now() > end) return false;
+        drain(20);
+    }
+    return true;
 }
 
 bool TerminalProgram::exited() {
@@ -136,30 +167,60 @@ bool TerminalProgram::wait_for_key_wait() {
     return false;
 }
 
+uint32_t TerminalProgram::key_waiter() {
+    if (device_.empty()) return 0;
+    if (!screen_ && !screen_device_map_read_only(device_.c_str(), screen_).ok()) {
+        screen_ = nullptr;
+        return 0;
+    }
+    return screen_->key_waiter;
+}
+
+bool TerminalProgram::type(const std::string& keys) {
+    return write(keys_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+}
+
 void TerminalProgram::answer_wait(char key) {
     const long before = reads_done();
-    EXPECT_TRUE(pty.type(std::string(1, key)));
+    EXPECT_TRUE(type(std::string(1, key)));
     for (auto end = Clock::now() + kTimeout; Clock::now() < end && reads_done() == before && !exited();) drain(1);
 }
 
+int TerminalProgram::wait_status(int flags) {
+    if (pid_ < 0) return -1;
+    for (auto end = Clock::now() + kTimeout; Clock::now() < end;) {
+        drain(2);
+        if (done_) {
+            drain(20);
+            return status_;
+        }
+        int status = 0;
+        if (waitpid(pid_, &status, flags | WNOHANG) == pid_) {
+            if (WIFEXITED(status) || WIFSIGNALED(status)) {
+                done_ = true;
+                status_ = status;
+                drain(20);
+            }
+            return status;
+        }
+    }
+    return -1;
+}
+
 int TerminalProgram::finish() {
-    for (auto end = Clock::now() + kTimeout; Clock::now() < end && !exited();) drain(5);
-    if (!exited()) {
-        kill(pid_, SIGKILL);
+    const int status = wait_status();
+    if (status == -1) {
+        if (pid_ > 0 && !exited()) kill(pid_, SIGKILL);
         return -1;
     }
-    drain(5);
-    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The device names the program as waiting for a key; without a device, /proc tells
 // that it is blocked in a read of its standard input.
 bool TerminalProgram::waits_for_key() {
     if (device_.empty()) return in_read_of_stdin();
-    if (!screen_) {
-        if (!screen_device_map_read_only(device_.c_str(), screen_).ok()) return false;
-    }
-    return screen_->key_waiter == static_cast<uint32_t>(pid_);
+    return key_waiter() == static_cast<uint32_t>(pid_);
 }
 
 // The process is blocked in read(0, ...), as /proc tells.

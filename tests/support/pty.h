@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,9 +50,20 @@ std::string read_until(int fd, const std::string& until, int seconds = 10);
 // /proc tells whether a process waits in a read: needed to type after the wait began.
 bool can_watch_processes();
 
-// A program (a path, or a name under build/bin) on a pseudo-terminal of its own, which is
-// its standard input, output and error, in a session of its own. Killed with the object
-// if it is still running.
+// Where TerminalProgram seats a program, as a shell would start it.
+enum class Seat {
+    own_session,       // the pseudo-terminal, in a session of its own that has no controlling terminal
+    terminal_session,  // the pseudo-terminal as its controlling terminal: Ctrl+C there signals it
+    terminal_group,    // the pseudo-terminal, in a process group of its own in the test's session:
+                       // a stop signal stops it
+    pipes,             // standard input a pipe the test types into; output and error one pipe it reads
+};
+
+// A program (a path, or a name under build/bin) run interactively: typed at, read and
+// waited for while it runs. On the seat given, mostly a pseudo-terminal of its own, which
+// is then its standard input, output and error; started with the signals as from a shell,
+// in a process group of its own. Killed with the object, that group with it, if it is
+// still running.
 class TerminalProgram {
 public:
     TerminalProgram() = default;
@@ -63,20 +75,29 @@ public:
 
     // Starts the program in directory `cwd` with the variables set on top of the test's.
     void start(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-               const std::map<std::string, std::string>& env);
-    // Reads the terminal's output that has arrived within ms milliseconds.
+               const std::map<std::string, std::string>& env, Seat seat = Seat::own_session);
+    // Reads the output that has arrived within ms milliseconds.
     void drain(int ms);
+    // Reads output until all of it holds `text`; false after 10 s.
+    bool wait_for_output(const std::string& text);
     bool exited();
     // Waits until the program waits for a key: the device of its PC98_SCREEN names it as
     // waiting, or, for a program started without one, it sits in a read of its standard
     // input. False once it has ended, and a test failure when it did neither within 10 s.
     bool wait_for_key_wait();
+    // The program the device of its PC98_SCREEN names as waiting for a key, 0 for none.
+    uint32_t key_waiter();
     pid_t pid() const { return pid_; }
+    // Types the keys; false when they did not all go in.
+    bool type(const std::string& keys);
     // Types one key into a key wait and waits until the read has taken it.
     void answer_wait(char key);
+    // Waits up to 10 s for a change of state that waitpid reports with `flags` (WUNTRACED
+    // for a stop): its wait status, or -1. The output up to an end is taken in.
+    int wait_status(int flags = 0);
     // Waits up to 10 s for the end (then kills it): its exit code, or -1.
     int finish();
-    // All the terminal has shown so far.
+    // All the program has shown so far.
     const std::string& out() const { return out_; }
 
 private:
@@ -85,6 +106,8 @@ private:
     long reads_done() const;
     std::string device_;                  // the program's PC98_SCREEN, if it was given one
     const ScreenDevice* screen_ = nullptr;  // that device, once mapped
+    int keys_ = -1;                       // where typed keys go: the terminal's master side or a pipe
+    int output_ = -1;                     // where its output comes from
     pid_t pid_ = -1;
     int status_ = -1;
     bool done_ = false;

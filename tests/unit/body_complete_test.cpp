@@ -22,17 +22,17 @@ struct CompletenessCase {
 const std::string kTile(14 * 128 * 4, '\x5A');
 
 const CompletenessCase kCases[] = {
-    {.name = "WholeZrv", .file = tiny_zrv(0, 0, "\x11\x22\x33\x44"), .complete = {true}},
-    {.name = "ZrvEndingBetweenCommands", .file = zrv_header(0, 0, 0, 1, 1) + "\x12\x11\x22", .complete = {false}},
-    {.name = "ZrvCommandCutOff", .file = zrv_header(0, 0, 0, 1, 1) + "\x14\x11", .complete = {false}},
-    {.name = "ZrvHeaderCutOff", .file = std::string("zrv\0\0\0\2\0", 8), .complete = {false}},
-    {.name = "ZrvOfWidthZeroWithoutBody", .file = zrv_header(0, 0, 0, 0, 400), .complete = {true}},
-    {.name = "WholeBeta", .file = beta_header(2, 3, 1, 1) + "\x01\x02\x03\x04", .complete = {true}},
-    {.name = "BetaCutInItsLastColumn", .file = beta_header(2, 3, 1, 1) + "\x01\x02\x03", .complete = {false}},
-    {.name = "TwoTilesTheSecondShort", .file = kTile + kTile.substr(1), .complete = {true, false}},
-    {.name = "EmptyFileMakesOneEmptyTile", .file = "", .complete = {false}},
-    {.name = "StrayBytesAfterTheLastPicture", .file = tiny_zrv(0, 0, "abcd") + "xyz", .complete = {true}},
-    {.name = "SecondZrvCutOff", .file = tiny_zrv(0, 0, "abcd") + zrv_header(0, 1, 0, 1, 2) + "\x18" "abcd",
+    {.name = "whole zrv", .file = tiny_zrv(0, 0, "\x11\x22\x33\x44"), .complete = {true}},
+    {.name = "zrv ending between commands", .file = zrv_header(0, 0, 0, 1, 1) + "\x12\x11\x22", .complete = {false}},
+    {.name = "zrv command cut off", .file = zrv_header(0, 0, 0, 1, 1) + "\x14\x11", .complete = {false}},
+    {.name = "zrv header cut off", .file = std::string("zrv\0\0\0\2\0", 8), .complete = {false}},
+    {.name = "zrv of width zero without body", .file = zrv_header(0, 0, 0, 0, 400), .complete = {true}},
+    {.name = "whole beta", .file = beta_header(2, 3, 1, 1) + "\x01\x02\x03\x04", .complete = {true}},
+    {.name = "beta cut in its last column", .file = beta_header(2, 3, 1, 1) + "\x01\x02\x03", .complete = {false}},
+    {.name = "two tiles the second short", .file = kTile + kTile.substr(1), .complete = {true, false}},
+    {.name = "empty file makes one empty tile", .file = "", .complete = {false}},
+    {.name = "stray bytes after the last picture", .file = tiny_zrv(0, 0, "abcd") + "xyz", .complete = {true}},
+    {.name = "second zrv cut off", .file = tiny_zrv(0, 0, "abcd") + zrv_header(0, 1, 0, 1, 2) + "\x18" "abcd",
      .complete = {true, false}},
 };
 

@@ -170,10 +170,12 @@ TEST_P(Version1RefusalTest, LeftUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Version1RefusalTest,
-    testing::Values(Version1Refusal{"wrong_size_field", 7, kScreenVersion1Bytes, "version 1, expected 2"},
-                    Version1Refusal{"new_size_old_version", kScreenVersion1Bytes, sizeof(ScreenDevice),
-                                    "version 1, expected 2"},
-                    Version1Refusal{"cut_short", kScreenVersion1Bytes, kScreenVersion1Bytes - 1, "wrong size"}),
+    testing::Values(Version1Refusal{.name = "wrong size field", .size_field = 7, .file_bytes = kScreenVersion1Bytes,
+                                    .reason = "version 1, expected 2"},
+                    Version1Refusal{.name = "new size old version", .size_field = kScreenVersion1Bytes,
+                                    .file_bytes = sizeof(ScreenDevice), .reason = "version 1, expected 2"},
+                    Version1Refusal{.name = "cut short", .size_field = kScreenVersion1Bytes,
+                                    .file_bytes = kScreenVersion1Bytes - 1, .reason = "wrong size"}),
     RowName());
 
 }  // namespace

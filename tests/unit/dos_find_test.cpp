@@ -230,28 +230,33 @@ TEST(DosFind, WorksOnPathsLongerThan255Characters) {
 }
 
 struct PathPartCase {
+    const char* name;
     const char* path;
     const char* directory;
     const char* extension;
 };
 
-TEST(DosFind, SplitsDirectoryAndExtension) {
-    const PathPartCase cases[] = {
-        {.path = "pic", .directory = "", .extension = ""},
-        {.path = "pic.zrv", .directory = "", .extension = ".zrv"},
-        {.path = "a.b.ZRV", .directory = "", .extension = ".ZRV"},
-        {.path = "pic.", .directory = "", .extension = "."},
-        {.path = "sub/pic.p", .directory = "sub/", .extension = ".p"},
-        // a dot in the directory is not an extension
-        {.path = "dir.x/pic", .directory = "dir.x/", .extension = ""},
-        {.path = "/abs/dir/*.*", .directory = "/abs/dir/", .extension = ".*"},
-        {.path = "/x", .directory = "/", .extension = ""},
-    };
-    for (const PathPartCase& c : cases) {
-        EXPECT_EQ(dos_directory_part(c.path), c.directory) << c.path;
-        EXPECT_EQ(dos_extension_part(c.path), c.extension) << c.path;
-    }
+class DosPathParts : public testing::TestWithParam<PathPartCase> {};
+
+TEST_P(DosPathParts, SplitIntoDirectoryAndExtension) {
+    const PathPartCase& c = GetParam();
+    EXPECT_EQ(dos_directory_part(c.path), c.directory);
+    EXPECT_EQ(dos_extension_part(c.path), c.extension);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DosPathParts,
+    testing::Values(
+        PathPartCase{.name = "bare name", .path = "pic", .directory = "", .extension = ""},
+        PathPartCase{.name = "name and extension", .path = "pic.zrv", .directory = "", .extension = ".zrv"},
+        PathPartCase{.name = "the last dot begins it", .path = "a.b.ZRV", .directory = "", .extension = ".ZRV"},
+        PathPartCase{.name = "a dot alone", .path = "pic.", .directory = "", .extension = "."},
+        PathPartCase{.name = "in a directory", .path = "sub/pic.p", .directory = "sub/", .extension = ".p"},
+        // a dot in the directory is not an extension
+        PathPartCase{.name = "dot in the directory", .path = "dir.x/pic", .directory = "dir.x/", .extension = ""},
+        PathPartCase{.name = "absolute wildcard", .path = "/abs/dir/*.*", .directory = "/abs/dir/", .extension = ".*"},
+        PathPartCase{.name = "in the root", .path = "/x", .directory = "/", .extension = ""}),
+    RowName());
 
 TEST(DosFind, UpperCaseChangesOnlyAsciiLetters) {
     EXPECT_EQ(dos_upper("pic_1.zRv"), "PIC_1.ZRV");

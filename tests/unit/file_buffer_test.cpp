@@ -3,6 +3,7 @@
 #include "load/file_buffer.h"
 #include "support/capture.h"
 #include "support/process.h"
+#include "support/row_name.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -51,32 +52,39 @@ protected:
     std::string contents;
 };
 
-TEST_F(FileBuffer, ReadsInChunksOf16384AtShiftedOffsets) {
-    struct Case {
-        size_t length;
-        std::vector<Read> expected;
-    } cases[] = {
-        {.length = 0, .expected = {}},
-        {.length = 16384, .expected = {{.offset = 0, .size = 16384}}},
-        {.length = 16385, .expected = {{.offset = 0, .size = 16384}, {.offset = 16384, .size = 1}}},
-        {.length = 100000,
-         .expected = {{.offset = 0, .size = 16384}, {.offset = 16384, .size = 16384}, {.offset = 32768, .size = 16384},
-                      {.offset = 49152, .size = 16384}, {.offset = 65536, .size = 16384},
-                      {.offset = 81920, .size = 16384}, {.offset = 98304, .size = 1696}}},
-    };
-    for (const Case& c : cases) {
-        reads.clear();
-        ASSERT_EQ(read_into_buffer(state, open_file_of(c.length)), kReadDone) << c.length;
-        ASSERT_EQ(reads.size(), c.expected.size()) << c.length;
-        for (size_t i = 0; i < reads.size(); ++i) {
-            EXPECT_EQ(reads[i].offset, c.expected[i].offset) << c.length << " read " << i;
-            EXPECT_EQ(reads[i].size, c.expected[i].size) << c.length << " read " << i;
-        }
-        EXPECT_EQ(state.bytes_left, static_cast<int32_t>(c.length));
-        EXPECT_EQ(state.cursor, state.buffer);
-        release_buffer(state);
+struct ChunkCase {
+    const char* name;
+    size_t length;
+    std::vector<Read> expected;
+};
+
+class FileBufferChunks : public FileBuffer, public testing::WithParamInterface<ChunkCase> {};
+
+TEST_P(FileBufferChunks, ReadsInChunksOf16384AtShiftedOffsets) {
+    const ChunkCase& c = GetParam();
+    ASSERT_EQ(read_into_buffer(state, open_file_of(c.length)), kReadDone);
+    ASSERT_EQ(reads.size(), c.expected.size());
+    for (size_t i = 0; i < reads.size(); ++i) {
+        EXPECT_EQ(reads[i].offset, c.expected[i].offset) << "read " << i;
+        EXPECT_EQ(reads[i].size, c.expected[i].size) << "read " << i;
     }
+    EXPECT_EQ(state.bytes_left, static_cast<int32_t>(c.length));
+    EXPECT_EQ(state.cursor, state.buffer);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, FileBufferChunks,
+    testing::Values(
+        ChunkCase{.name = "empty", .length = 0, .expected = {}},
+        ChunkCase{.name = "one chunk", .length = 16384, .expected = {{.offset = 0, .size = 16384}}},
+        ChunkCase{.name = "one chunk and a byte", .length = 16385,
+                  .expected = {{.offset = 0, .size = 16384}, {.offset = 16384, .size = 1}}},
+        ChunkCase{.name = "seven chunks", .length = 100000,
+                  .expected = {{.offset = 0, .size = 16384}, {.offset = 16384, .size = 16384},
+                               {.offset = 32768, .size = 16384}, {.offset = 49152, .size = 16384},
+                               {.offset = 65536, .size = 16384}, {.offset = 81920, .size = 16384},
+                               {.offset = 98304, .size = 1696}}}),
+    RowName());
 
 TEST_F(FileBuffer, FetchesGiveTheFileInOrderThenZeroSpareBytes) {
     ASSERT_EQ(read_into_buffer(state, open_file_of(100000)), kReadDone);

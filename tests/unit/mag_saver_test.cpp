@@ -25,12 +25,10 @@ namespace {
 struct FakeSaver {
     explicit FakeSaver(const std::string& name = "saver") : script(dir.file(name)) {
         // The masks are read first, by the shell itself, as the saver's process began.
-        write_file(script, "#!/bin/sh\n"
-                           "while read -r key value; do case $key in SigBlk:|SigIgn:) printf '%s\\t%s\\n' "
-                           "\"$key\" \"$value\";; esac; done < /proc/self/status > '" + dir.file("signals.txt") + "'\n"
-                           "printf '%s\\n' \"$#\" \"$@\" > '" + args_file() + "'\n"
-                           "printf 'saver output\\n'\n");
-        chmod(script.c_str(), 0755);
+        write_script(script, "while read -r key value; do case $key in SigBlk:|SigIgn:) printf '%s\\t%s\\n' "
+                            "\"$key\" \"$value\";; esac; done < /proc/self/status > '" + dir.file("signals.txt") + "'\n"
+                            "printf '%s\\n' \"$#\" \"$@\" > '" + args_file() + "'\n"
+                            "printf 'saver output\\n'\n");
     }
     std::string args_file() const { return dir.file("args.txt"); }
     bool ran() const { return file_exists(args_file()); }
@@ -125,10 +123,9 @@ TEST(MagSaver, ABareNameIsLookedForOnPath) {
 TEST(MagSaver, ASaverThatCannotStartIsPassedOverAndThePaletteFileStillGoes) {
     FakeSaver saver;
     // An empty name runs nothing: the area option on PATH would, if read as a command.
-    const std::string touch = "#!/bin/sh\ntouch '" + saver.dir.file("ran") + "'\n";
-    write_file(saver.dir.file("-s0,0,639,399"), touch);
-    chmod(saver.dir.file("-s0,0,639,399").c_str(), 0755);
-    write_file(saver.dir.file("not-executable"), touch);
+    const std::string touch = "touch '" + saver.dir.file("ran") + "'\n";
+    write_script(saver.dir.file("-s0,0,639,399"), touch);
+    write_script(saver.dir.file("not-executable"), touch);
     chmod(saver.dir.file("not-executable").c_str(), 0644);
     ScopedEnv path("PATH", saver.dir.path);
     for (std::string name : {std::string(""), std::string("no-such-saver"), saver.dir.file("missing/saver"),

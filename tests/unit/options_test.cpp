@@ -103,35 +103,40 @@ INSTANTIATE_TEST_SUITE_P(Table, OptionNumbers, testing::Values(
                .tone = 100, .fade_tone = 100, .preset_number = 4, .palette_off = 0}),
     RowName());
 
-TEST(Options, FlagOptionsSetOnlyTheirFlag) {
-    struct Case {
-        const char* arg;
-        uint8_t Settings::*flag;
-    } cases[] = {
-        {.arg = "-?", .flag = &Settings::show_help},
-        {.arg = "-H", .flag = &Settings::show_help},
-        {.arg = "/h", .flag = &Settings::show_help},
-        {.arg = "-I", .flag = &Settings::show_info},
-        {.arg = "-IC", .flag = &Settings::show_info},
-        {.arg = "-C", .flag = &Settings::clear_screen},
-        {.arg = "-c", .flag = &Settings::clear_screen},
-        {.arg = "-R", .flag = &Settings::write_palette_file},
-        {.arg = "-T", .flag = &Settings::text_off},
-    };
-    for (const auto& c : cases) {
-        Settings s;
-        parse_option(s, c.arg);
-        Settings expected;
-        expected.*c.flag = 1;
-        EXPECT_EQ(s.show_help, expected.show_help) << c.arg;
-        EXPECT_EQ(s.show_info, expected.show_info) << c.arg;
-        EXPECT_EQ(s.clear_screen, expected.clear_screen) << c.arg;
-        EXPECT_EQ(s.write_palette_file, expected.write_palette_file) << c.arg;
-        EXPECT_EQ(s.mag_save, 0) << c.arg;
-        EXPECT_EQ(s.wait_key, 0) << c.arg;
-        EXPECT_EQ(s.text_off, expected.text_off) << c.arg;
-    }
+struct FlagCase {
+    const char* name;
+    const char* arg;
+    uint8_t Settings::*flag;
+};
+
+class FlagOptions : public testing::TestWithParam<FlagCase> {};
+
+TEST_P(FlagOptions, SetOnlyTheirFlag) {
+    const FlagCase& c = GetParam();
+    Settings s;
+    parse_option(s, c.arg);
+    Settings expected;
+    expected.*c.flag = 1;
+    EXPECT_EQ(s.show_help, expected.show_help);
+    EXPECT_EQ(s.show_info, expected.show_info);
+    EXPECT_EQ(s.clear_screen, expected.clear_screen);
+    EXPECT_EQ(s.write_palette_file, expected.write_palette_file);
+    EXPECT_EQ(s.mag_save, 0);
+    EXPECT_EQ(s.wait_key, 0);
+    EXPECT_EQ(s.text_off, expected.text_off);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, FlagOptions, testing::Values(
+    FlagCase{.name = "question mark is help", .arg = "-?", .flag = &Settings::show_help},
+    FlagCase{.name = "H is help", .arg = "-H", .flag = &Settings::show_help},
+    FlagCase{.name = "slash lower h is help", .arg = "/h", .flag = &Settings::show_help},
+    FlagCase{.name = "I is info", .arg = "-I", .flag = &Settings::show_info},
+    FlagCase{.name = "IC is info alone", .arg = "-IC", .flag = &Settings::show_info},
+    FlagCase{.name = "C clears", .arg = "-C", .flag = &Settings::clear_screen},
+    FlagCase{.name = "lower c clears", .arg = "-c", .flag = &Settings::clear_screen},
+    FlagCase{.name = "R writes the palette file", .arg = "-R", .flag = &Settings::write_palette_file},
+    FlagCase{.name = "T turns the text off", .arg = "-T", .flag = &Settings::text_off}),
+    RowName());
 
 TEST(Options, UnknownOrEmptyOptionsChangeNothing) {
     for (const char* arg : {"-", "/", "-X", "-1", "-Z99"}) {

@@ -6,6 +6,7 @@
 #include "support/capture.h"
 #include "support/child.h"
 #include "support/process.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -63,27 +64,38 @@ TEST(ScaleTone, EveryByteIsTheWholePartOfValueTimesTone) {
 }
 
 struct ToneCase {
+    const char* name;
     uint8_t value;
     int16_t tone;
     uint8_t expected;
 };
 
-TEST(ScaleTone, NamedValues) {
-    const ToneCase cases[] = {
-        {.value = 15, .tone = 50, .expected = 7}, {.value = 13, .tone = 50, .expected = 6},
-        {.value = 1, .tone = 50, .expected = 0}, {.value = 15, .tone = 95, .expected = 14},
-        {.value = 15, .tone = 100, .expected = 15}, {.value = 15, .tone = 0, .expected = 0},
-        {.value = 15, .tone = 6, .expected = 0}, {.value = 15, .tone = 7, .expected = 1},
-        {.value = 200, .tone = 50, .expected = 100}, {.value = 255, .tone = 100, .expected = 255},
-        {.value = 255, .tone = 95, .expected = 242}, {.value = 255, .tone = 0, .expected = 0},
-    };
-    for (const ToneCase& c : cases) {
-        Palette p{};
-        p.rgb[3 * 9 + 1] = c.value;
-        Palette scaled = palette_scale_tone(p, c.tone);
-        EXPECT_EQ(scaled.rgb[3 * 9 + 1], c.expected) << int(c.value) << " at tone " << c.tone;
-    }
+class ScaleToneValues : public testing::TestWithParam<ToneCase> {};
+
+TEST_P(ScaleToneValues, GiveTheNamedByte) {
+    const ToneCase& c = GetParam();
+    Palette p{};
+    p.rgb[3 * 9 + 1] = c.value;
+    Palette scaled = palette_scale_tone(p, c.tone);
+    EXPECT_EQ(scaled.rgb[3 * 9 + 1], c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Named, ScaleToneValues,
+    testing::Values(
+        ToneCase{.name = "15 at 50 is 7", .value = 15, .tone = 50, .expected = 7},
+        ToneCase{.name = "13 at 50 is 6", .value = 13, .tone = 50, .expected = 6},
+        ToneCase{.name = "1 at 50 is 0", .value = 1, .tone = 50, .expected = 0},
+        ToneCase{.name = "15 at 95 is 14", .value = 15, .tone = 95, .expected = 14},
+        ToneCase{.name = "15 at 100 is 15", .value = 15, .tone = 100, .expected = 15},
+        ToneCase{.name = "15 at 0 is 0", .value = 15, .tone = 0, .expected = 0},
+        ToneCase{.name = "15 at 6 is 0", .value = 15, .tone = 6, .expected = 0},
+        ToneCase{.name = "15 at 7 is 1", .value = 15, .tone = 7, .expected = 1},
+        ToneCase{.name = "200 at 50 is 100", .value = 200, .tone = 50, .expected = 100},
+        ToneCase{.name = "255 at 100 is 255", .value = 255, .tone = 100, .expected = 255},
+        ToneCase{.name = "255 at 95 is 242", .value = 255, .tone = 95, .expected = 242},
+        ToneCase{.name = "255 at 0 is 0", .value = 255, .tone = 0, .expected = 0}),
+    RowName());
 
 TEST(ScaleTone, ToneZeroBlacksOutAndToneHundredKeepsEveryPreset) {
     const Palette black{};

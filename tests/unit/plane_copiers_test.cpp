@@ -1,10 +1,11 @@
 // Beta and raw tile copiers: layouts, cut-short bodies, sizes of 0 or less and placements
 // past the screen's edges.
 #include "support/decode_cases.h"
+#include "support/row_name.h"
+
+#include <vector>
 
 namespace {
-
-using PlaneCopiersTest = DecodeTest;
 
 // Four plane bytes at one offset, from first upward.
 Puts four_planes(int offset, int first) {
@@ -20,8 +21,8 @@ Puts along_line(int plane, int offset, int count, int first) {
     return out;
 }
 
-TEST_F(PlaneCopiersTest, Beta) {
-    const DecodeCase cases[] = {
+std::vector<DecodeCase> beta_rows() {
+    return {
         {.name = "layout 2 x 1", .x0 = 0, .y0 = 0, .width = 2, .height = 1,
          .body = literals(8, 0xB0), .length = -1, .consumed = 8,
          .writes = join({four_planes(0, 0xB0), four_planes(1, 0xB4)}), .x = 0, .y = 1, .plane = 0},
@@ -59,8 +60,13 @@ TEST_F(PlaneCopiersTest, Beta) {
          .body = literals(8, 1), .length = -1, .consumed = 8,
          .writes = join({four_planes(65535, 1), four_planes(0, 5)}), .x = -1, .y = 1, .plane = 0},
     };
-    for (const DecodeCase& c : cases) run_case(c, kImageBeta);
 }
+
+using BetaCopier = DecodeRows;
+
+TEST_P(BetaCopier, Copies) { run_case(GetParam(), kImageBeta); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, BetaCopier, testing::ValuesIn(beta_rows()), RowName());
 
 // A full tile at the second tile place: 14 columns x 128 lines per plane.
 DecodeCase full_tile() {
@@ -73,8 +79,8 @@ DecodeCase full_tile() {
     return c;
 }
 
-TEST_F(PlaneCopiersTest, Raw) {
-    const DecodeCase cases[] = {
+std::vector<DecodeCase> raw_rows() {
+    return {
         {.name = "layout 2 x 2", .x0 = 5, .y0 = 0, .width = 2, .height = 2,
          .body = literals(16, 0xB0), .length = -1, .consumed = 16,
          .writes = join({along_line(0, 5, 2, 0xB0), along_line(0, 85, 2, 0xB2), along_line(1, 5, 2, 0xB4),
@@ -122,7 +128,12 @@ TEST_F(PlaneCopiersTest, Raw) {
          .x = 0, .y = -1, .plane = 4},
         full_tile(),
     };
-    for (const DecodeCase& c : cases) run_case(c, kImageRawTile);
 }
+
+using RawTileCopier = DecodeRows;
+
+TEST_P(RawTileCopier, Copies) { run_case(GetParam(), kImageRawTile); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, RawTileCopier, testing::ValuesIn(raw_rows()), RowName());
 
 }  // namespace

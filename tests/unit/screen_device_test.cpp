@@ -317,23 +317,34 @@ TEST(DeviceFile, MissingDirectoryOrDanglingLinkIsAnErrorNotACrash) {
     EXPECT_FALSE(file_exists(dir.file("gone")));
 }
 
-TEST(DevicePath, EnvironmentFirstThenHome) {
-    struct Case {
-        const char* screen;
-        const char* home;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {.screen = "/tmp/x/dev", .home = "/home/u", .expected = "/tmp/x/dev"},
-        {.screen = "", .home = "/home/u", .expected = "/home/u/.pc98screen"},
-        {.screen = nullptr, .home = "/home/v", .expected = "/home/v/.pc98screen"},
-    };
-    for (const Case& c : cases) {
-        ScopedEnv screen("PC98_SCREEN", c.screen), home("HOME", c.home);
-        std::string out;
-        ASSERT_TRUE(screen_device_path(out).ok());
-        EXPECT_EQ(out, c.expected);
-    }
+struct DevicePathCase {
+    const char* name;
+    const char* screen;  // PC98_SCREEN, nullptr for unset
+    const char* home;
+    const char* expected;
+};
+
+class DevicePath : public testing::TestWithParam<DevicePathCase> {};
+
+TEST_P(DevicePath, EnvironmentFirstThenHome) {
+    const DevicePathCase& c = GetParam();
+    ScopedEnv screen("PC98_SCREEN", c.screen), home("HOME", c.home);
+    std::string out;
+    ASSERT_TRUE(screen_device_path(out).ok());
+    EXPECT_EQ(out, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variables, DevicePath,
+    testing::Values(
+        DevicePathCase{.name = "pc98_screen set", .screen = "/tmp/x/dev", .home = "/home/u", .expected = "/tmp/x/dev"},
+        DevicePathCase{.name = "pc98_screen empty", .screen = "", .home = "/home/u",
+                       .expected = "/home/u/.pc98screen"},
+        DevicePathCase{.name = "pc98_screen unset", .screen = nullptr, .home = "/home/v",
+                       .expected = "/home/v/.pc98screen"}),
+    RowName());
+
+TEST(DevicePathLength, APathLongerThanAPathCanBeIsRefused) {
     ScopedEnv screen("PC98_SCREEN", "/" + std::string(PATH_MAX, 'a'));
     std::string out;
     const Status formed = screen_device_path(out);

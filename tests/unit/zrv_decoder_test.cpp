@@ -2,14 +2,16 @@
 // tests, copies over an earlier picture and placements off the screen's edges.
 #include "support/decode_cases.h"
 #include "support/picture_bytes.h"
+#include "support/row_name.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
-using ZrvDecoderTest = DecodeTest;
-
 // Count forms, operands and the commands that write nothing.
-TEST_F(ZrvDecoderTest, CountsAndOperands) {
-    const DecodeCase cases[] = {
+std::vector<DecodeCase> count_rows() {
+    return {
         {.name = "0x13 takes 3 literals", .x0 = 0, .y0 = 0, .width = 1, .height = 300,
          .body = join({{0x13}, literals(3, 1)}), .length = -1, .consumed = 4,
          .writes = column(0, 0, 0, 3, 1, true), .x = 0, .y = 3, .plane = 0},
@@ -47,26 +49,38 @@ TEST_F(ZrvDecoderTest, CountsAndOperands) {
          .body = {0x20, 0x07, 0xE0, 0x01, 0x80, 0x2F, 0xE3, 0x20, 0x00, 0x11, 0x42}, .length = -1, .consumed = 11,
          .writes = column(0, 0, 0, 1, 0x42), .x = 0, .y = 1, .plane = 0},
     };
-    for (const DecodeCase& c : cases) run_case(c, kImageZrv);
 }
 
+using ZrvCounts = DecodeRows;
+
+TEST_P(ZrvCounts, Decodes) { run_case(GetParam(), kImageZrv); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ZrvCounts, testing::ValuesIn(count_rows()), RowName());
+
 // The pairs of commands 3..7: first byte on the current line, second on the next.
-TEST_F(ZrvDecoderTest, PairCommands) {
+std::vector<DecodeCase> pair_rows() {
+    std::vector<DecodeCase> rows;
     for (int command = 3; command <= 7; ++command) {
         const uint8_t* pair = kPairBytes[command - 3];
-        const DecodeCase c{.name = "command " + std::to_string(command), .x0 = 4, .y0 = 2, .width = 1, .height = 4,
-                           .body = {static_cast<uint8_t>(command << 4 | 2)}, .length = -1, .consumed = 1,
-                           .writes = join({column(0, 4, 2, 1, pair[0]), column(0, 4, 3, 1, pair[1]),
-                                           column(0, 4, 4, 1, pair[0]), column(0, 4, 5, 1, pair[1])}),
-                           .x = 4, .y = 2, .plane = 1};
-        run_case(c, kImageZrv);
+        rows.push_back({.name = "command " + std::to_string(command), .x0 = 4, .y0 = 2, .width = 1, .height = 4,
+                        .body = {static_cast<uint8_t>(command << 4 | 2)}, .length = -1, .consumed = 1,
+                        .writes = join({column(0, 4, 2, 1, pair[0]), column(0, 4, 3, 1, pair[1]),
+                                        column(0, 4, 4, 1, pair[0]), column(0, 4, 5, 1, pair[1])}),
+                        .x = 4, .y = 2, .plane = 1});
     }
+    return rows;
 }
+
+using ZrvPairs = DecodeRows;
+
+TEST_P(ZrvPairs, Decodes) { run_case(GetParam(), kImageZrv); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ZrvPairs, testing::ValuesIn(pair_rows()), RowName());
 
 // The column walk: the worked example, runs that carry on into the next plane and column,
 // the end test between commands, height 0 or less, cut-short data.
-TEST_F(ZrvDecoderTest, ColumnWalk) {
-    const DecodeCase cases[] = {
+std::vector<DecodeCase> column_walk_rows() {
+    return {
         {.name = "worked example 32 F1 A2", .x0 = 10, .y0 = 0, .width = 1, .height = 2,
          .body = {0x32, 0xF1, 0xA2}, .length = -1, .consumed = 3,
          .writes = {{0, 10, 0x55}, {0, 90, 0x00}, {1, 10, 0x55}, {1, 90, 0x00}, {2, 10, 0xFF}, {2, 90, 0xFF},
@@ -136,16 +150,21 @@ TEST_F(ZrvDecoderTest, ColumnWalk) {
          .body = {0x10, 0x01, 0xFF}, .length = -1, .consumed = 514,
          .writes = column(0, 0, 0, 511, 0), .x = 0, .y = 511, .plane = 0},
     };
-    for (const DecodeCase& c : cases) run_case(c, kImageZrv);
 }
+
+using ZrvColumnWalk = DecodeRows;
+
+TEST_P(ZrvColumnWalk, Decodes) { run_case(GetParam(), kImageZrv); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ZrvColumnWalk, testing::ValuesIn(column_walk_rows()), RowName());
 
 // Copy commands read plane memory as it is at that moment: this picture's planes already
 // written in the column, the earlier picture in those not yet written.
-TEST_F(ZrvDecoderTest, CopiesOverAnEarlierPicture) {
+std::vector<DecodeCase> copy_rows() {
     constexpr int o0 = 5 * 80 + 2, o1 = 6 * 80 + 2;  // the column at x 2, lines 5 and 6
     auto old = [](int plane, int offset) { return background(plane, offset); };
     auto inv = [](int plane, int offset) { return static_cast<uint8_t>(~background(plane, offset)); };
-    const DecodeCase cases[] = {
+    return {
         {.name = "8 in plane 0 keeps the bytes", .x0 = 2, .y0 = 5, .width = 1, .height = 2,
          .body = {0x82, 0x11, 0x42}, .length = -1, .consumed = 3,
          .writes = {{1, o0, 0x42}}, .x = 2, .y = 6, .plane = 1},
@@ -186,13 +205,18 @@ TEST_F(ZrvDecoderTest, CopiesOverAnEarlierPicture) {
          .body = {0x11, 0x77, 0x02, 0x66, 0x81}, .length = -1, .consumed = 5,
          .writes = {{0, o0, 0x77}, {1, o0, 0x66}, {2, o0, 0x66}, {3, o0, 0x77}}, .x = 3, .y = 5, .plane = 0},
     };
-    for (const DecodeCase& c : cases) run_case(c, kImageZrv);
 }
+
+using ZrvCopies = DecodeRows;
+
+TEST_P(ZrvCopies, Decodes) { run_case(GetParam(), kImageZrv); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ZrvCopies, testing::ValuesIn(copy_rows()), RowName());
 
 // Placements past the screen's edges reach only plane memory: off-screen bytes are kept
 // and read back, past column 79 lands on the next line, offsets wrap at 16 bits.
-TEST_F(ZrvDecoderTest, PlacementsOffTheScreen) {
-    const DecodeCase cases[] = {
+std::vector<DecodeCase> off_screen_rows() {
+    return {
         {.name = "past column 79 lands on the next line", .x0 = 79, .y0 = 0, .width = 2, .height = 1,
          .body = join({{0x18}, literals(8, 1)}), .length = -1, .consumed = 9,
          .writes = {{0, 79, 1}, {1, 79, 2}, {2, 79, 3}, {3, 79, 4}, {0, 80, 5}, {1, 80, 6}, {2, 80, 7}, {3, 80, 8}},
@@ -219,7 +243,12 @@ TEST_F(ZrvDecoderTest, PlacementsOffTheScreen) {
          .body = {0xF1}, .length = -1, .consumed = 1,
          .writes = column(0, 0, -400, 1220, 0xFF), .x = 0, .y = -400, .plane = 1},
     };
-    for (const DecodeCase& c : cases) run_case(c, kImageZrv);
 }
+
+using ZrvOffScreen = DecodeRows;
+
+TEST_P(ZrvOffScreen, Decodes) { run_case(GetParam(), kImageZrv); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ZrvOffScreen, testing::ValuesIn(off_screen_rows()), RowName());
 
 }  // namespace
