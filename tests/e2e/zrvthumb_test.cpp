@@ -1,6 +1,8 @@
 // zrvthumb as the file managers run it: the screen `zrvl -C FILE` leaves, made smaller
 // with its square pixels kept square, written as a PNG with nothing printed and no device
-// touched; bad input refused with one line and exit code 1.
+// touched; bad input refused with one line and exit code 1; and the installed
+// thumbnailer file running it as a file manager does.
+#include "support/install_prefix.h"
 #include "support/loader_screen.h"
 #include "support/picture_bytes.h"
 #include "support/png_file.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -230,5 +233,39 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{.name = "size not a number", .args = {"--size=big", "A.ZRV", "a.png"},
                               .why = "--size takes a number from 1 to 4096"}),
     RowName());
+
+// The installed thumbnailer file, run as GNOME's and Xfce's thumbnailers run it: %s the
+// size, %i the input's path, %o the output.
+TEST(ZrvlThumbnailer, RunsTheInstalledZrvthumbForBothTypes) {
+    InstallPrefix install;
+    std::istringstream entry(read_file(install.path("share/thumbnailers/zrvl.thumbnailer")));
+    std::string line, try_exec, exec, types;
+    std::getline(entry, line);
+    EXPECT_EQ(line, "[Thumbnailer Entry]");
+    while (std::getline(entry, line)) {
+        if (line.starts_with("TryExec=")) try_exec = line.substr(8);
+        if (line.starts_with("Exec=")) exec = line.substr(5);
+        if (line.starts_with("MimeType=")) types = line.substr(9);
+    }
+    EXPECT_EQ(try_exec, install.path("bin/zrvthumb"));
+    EXPECT_EQ(types, "image/x-zrv;image/x-zrv-p;");
+
+    Thumb thumb;
+    std::vector<std::string> words;
+    std::istringstream split(exec);
+    for (std::string word; split >> word;)
+        words.push_back(word == "%s" ? "128" : word == "%i" ? sample("MIXED.P") : word == "%o" ? thumb.dir.file("t.png")
+                                                                                                : word);
+    ASSERT_FALSE(words.empty());
+    const std::string program = words.front();
+    words.erase(words.begin());
+    const ProcessResult r = run_process(program, words, {.close_stdin = true});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    RgbPicture made, expected;
+    ASSERT_TRUE(read_png_rgb(thumb.dir.file("t.png"), made));
+    expected = thumb.thumbnail(sample("MIXED.P"), {"-s", "128"});
+    EXPECT_EQ(made.width, 128);
+    EXPECT_TRUE(made.rgb == expected.rgb);
+}
 
 }  // namespace
