@@ -95,8 +95,10 @@ TEST_P(ZrvthumbSample, ByDefaultIs256By160WithEachPixelBetweenThoseUnderIt) {
             for (int c = 0; c < 3; ++c) {
                 int low = 255, high = 0;
                 for (int sy = y * 400 / 160; sy < ((y + 1) * 400 + 159) / 160; ++sy)
-                    for (int sx = x * 640 / 256; sx < ((x + 1) * 640 + 255) / 256; ++sx)
-                        low = std::min<int>(low, screen.at(sx, sy)[c]), high = std::max<int>(high, screen.at(sx, sy)[c]);
+                    for (int sx = x * 640 / 256; sx < ((x + 1) * 640 + 255) / 256; ++sx) {
+                        low = std::min<int>(low, screen.at(sx, sy)[c]);
+                        high = std::max<int>(high, screen.at(sx, sy)[c]);
+                    }
                 outside += small.at(x, y)[c] < low || small.at(x, y)[c] > high;
             }
     EXPECT_EQ(outside, 0);
@@ -174,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{.name = "empty", .reason = "empty file"},
         RefusalCase{.name = "larger than 64 MiB",
                     .kind = "huge",
-                    .reason = "larger than 64 MiB, the most a thumbnail is made of"},
+                    .reason = "larger than 64 MiB, the most the desktop's programs read"},
         RefusalCase{.name = "neither a header nor a whole tile",
                     .input = std::string(7167, '\x5a'),
                     .reason = "no picture: neither a header nor a whole raw tile at its start"},
@@ -220,7 +222,8 @@ TEST_P(ZrvthumbUsage, IsAUsageError) {
     Thumb thumb;
     const ProcessResult r = thumb.run(GetParam().args);
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_TRUE(r.err.starts_with("zrvthumb: " + GetParam().why + "\nusage: zrvthumb [-s SIZE] INPUT OUTPUT\n")) << r.err;
+    EXPECT_TRUE(r.err.starts_with("zrvthumb: " + GetParam().why + "\nusage: zrvthumb [-s SIZE] INPUT OUTPUT\n"))
+        << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(

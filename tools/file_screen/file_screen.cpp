@@ -27,8 +27,7 @@ int64_t covered_plane_bytes(const Picture& picture) {
 
 // Shows the file's pictures on the screen, first switched on and cleared as -C does.
 Status show_pictures(PictureFile& file, ScreenDevice& s) {
-    Settings settings;
-    settings.clear_screen = 1;
+    const Settings settings;  // the loader's defaults
     graphics_start(s);
     graphics_clear(s);
     int64_t covered = 0;
@@ -46,7 +45,8 @@ Status show_pictures(PictureFile& file, ScreenDevice& s) {
 Status file_screen_image(const uint8_t* bytes, size_t size, IndexedImage& image) {
     if (size == 0) return failed("empty file");
     if (size > static_cast<size_t>(kDesktopInput.bytes)) return failed(kDesktopInput.refusal);
-    if (!starts_with_picture(bytes, size)) return failed("no picture: neither a header nor a whole raw tile at its start");
+    if (!starts_with_picture(bytes, size))
+        return failed("no picture: neither a header nor a whole raw tile at its start");
     std::unique_ptr<ScreenDevice> screen(new (std::nothrow) ScreenDevice());
     PictureFile file;
     if (!screen || !picture_file_open(file, bytes, size)) return failed("out of memory");

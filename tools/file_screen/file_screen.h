@@ -13,7 +13,8 @@
 #include <cstdint>
 
 // A full-screen picture is about 130 KB; 64 MiB holds hundreds of them.
-inline constexpr InputBound kDesktopInput = {int64_t{64} << 20, "larger than 64 MiB, the most a thumbnail is made of"};
+inline constexpr InputBound kDesktopInput = {int64_t{64} << 20,
+                                             "larger than 64 MiB, the most the desktop's programs read"};
 // 2,048 full screens of plane bytes.
 inline constexpr int64_t kDesktopScreens = 2048;
 inline constexpr int64_t kDesktopPlaneBytes = kDesktopScreens * kPlaneCount * kPlaneVisibleBytes;

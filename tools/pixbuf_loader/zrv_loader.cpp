@@ -77,7 +77,7 @@ gboolean stop_load(gpointer context, GError** error) {
     try {
         IndexedImage screen;
         if (Status shown = file_screen_image(load->bytes.data(), load->bytes.size(), screen); !shown.ok())
-            return refuse(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "not a PC-9801 picture file: " + shown.error);
+            return refuse(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, shown.error);
         int width = screen.width, height = screen.height;
         if (load->size_func) {
             load->size_func(&width, &height, load->user_data);
