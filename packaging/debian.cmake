@@ -1,6 +1,9 @@
 # The Debian package: "cpack -G DEB" in the build directory makes zrvl_VERSION_ARCH.deb of
-# the installed layout under /usr, with the shared libraries' packages (libpng, SDL2, the
-# C and C++ runtimes) found by dpkg-shlibdeps as its dependencies, and Unifont's.
+# the installed layout under /usr, with the shared libraries' packages (libpng, SDL2,
+# GdkPixbuf and GLib, the C and C++ runtimes) found by dpkg-shlibdeps as its dependencies,
+# and Unifont's. It has no maintainer scripts: its MIME entry and GdkPixbuf module lie
+# where the file triggers of shared-mime-info and GdkPixbuf look, so dpkg has the MIME
+# database and the loaders' cache renewed whenever it is installed or removed.
 set(ZRVL_PACKAGE_MAINTAINER "zrvl maintainers <maintainers@zrvl.invalid>"
     CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_GENERATOR DEB)
@@ -21,7 +24,11 @@ The tools around it: pc98view, a live window on the screen; pc98screen, which
 saves, dumps, loads and inspects it; magdsave and pngdsave, which save an area
 as MAG or PNG; zrvpack and zrvunpack, which pack PNG pictures into picture
 files and take them apart again; zrvpack-draw, which draws the sample pictures
-installed with them.")
+installed with them.
+.
+On the desktop: the file types of .ZRV and .P files, with file(1) magic;
+zrvthumb, the file managers' thumbnailer; and a GdkPixbuf loader module, with
+which image viewers such as Eye of GNOME open the pictures.")
 # Unifont's glyphs draw the text screen in pc98view and "pc98screen png --text"; the
 # bash completion is loaded by bash-completion.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS unifont)

@@ -22,11 +22,18 @@ void picture_file_take(PictureFile& file, uint8_t* block, int32_t length) {
 void picture_file_close(PictureFile& file) { release_buffer(file.input); }
 
 bool picture_file_show_next(PictureFile& file, const Settings& settings, ScreenDevice& s) {
-    if (!file.input.buffer || !walk_next_picture(file.walk, file.input, file.picture, settings.preset_number))
-        return false;
+    if (!picture_file_next(file, settings)) return false;
+    picture_file_draw(file, settings, s);
+    return true;
+}
+
+bool picture_file_next(PictureFile& file, const Settings& settings) {
+    return file.input.buffer && walk_next_picture(file.walk, file.input, file.picture, settings.preset_number);
+}
+
+void picture_file_draw(PictureFile& file, const Settings& settings, ScreenDevice& s) {
     palette_output(settings, s, palette_scale_tone(file.picture.palette, settings.tone));
     file.drawn = walk_draw_picture(file.input, file.picture, s);
-    return true;
 }
 
 int32_t decode_picture_file(const uint8_t* bytes, size_t size, const Settings& settings, ScreenDevice& s) {

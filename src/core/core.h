@@ -47,6 +47,11 @@ void picture_file_close(PictureFile& file);
 // registers (unless the palette is off), then its body the planes. False once the
 // file's data is used up.
 bool picture_file_show_next(PictureFile& file, const Settings& settings, ScreenDevice& s);
+// The same in two steps, so that a caller sees each picture before it is drawn: the next
+// picture's kind, placement and palette in file.picture, false once the data is used up;
+// then that picture shown.
+bool picture_file_next(PictureFile& file, const Settings& settings);
+void picture_file_draw(PictureFile& file, const Settings& settings, ScreenDevice& s);
 
 // Shows every picture of the file on the screen as `zrvl FILE` does, with the graphics
 // screen switched on and, under clear_screen (-C), cleared first: the number of pictures

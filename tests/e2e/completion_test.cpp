@@ -78,6 +78,11 @@ const Completion kCompletions[] = {
      .offered = {"--aspect", "--fullscreen", "--help", "--no-aspect", "--once", "--scale", "--version"}},
     {.name = "pc98view scales", .words = {"pc98view", "--scale", ""},
      .offered = {"1", "2", "3", "4", "5", "6", "7", "8"}},
+    {.name = "zrvthumb pictures", .words = {"zrvthumb", ""}, .offered = kPictures},
+    {.name = "zrvthumb sizes", .words = {"zrvthumb", "-s", ""}, .offered = {"1024", "128", "256", "512"}},
+    {.name = "zrvthumb png after the picture", .words = {"zrvthumb", "--size", "128", "a.ZRV", ""}, .offered = kPngs},
+    {.name = "zrvthumb nothing after the png", .words = {"zrvthumb", "a.ZRV", "f.png", ""}, .offered = {}},
+    {.name = "zrvthumb options", .words = {"zrvthumb", "-"}, .offered = {"--help", "--size", "--version", "-h", "-s"}},
 };
 
 // Loads the program's completion as bash-completion does on first use, calls its function

@@ -29,6 +29,7 @@ const UsageFault kUsageFaults[] = {
     {"zrvpack", {"--kind=jpeg", "IN.png", "-o", "OUT.ZRV"}, "--kind takes zrv, zrv-nopal, beta or raw"},
     {"zrvpack-draw", {"tree", "OUT.png"}, "no picture named tree"},
     {"zrvunpack", {"-q"}, "no picture files"},
+    {"zrvthumb", {"IN.ZRV"}, "INPUT and OUTPUT are needed"},
 };
 
 struct Call {
@@ -131,6 +132,12 @@ const Joined kJoined[] = {
      .apart = {"png", "--scale", "2", "OUT.png"},
      .output = "OUT.png",
      .without = {"png", "OUT.png"}},
+    {.name = "zrvthumb size",
+     .program = "zrvthumb",
+     .joined = {"-s64", "IN.ZRV", "OUT.png"},
+     .apart = {"--size", "64", "IN.ZRV", "OUT.png"},
+     .output = "OUT.png",
+     .without = {"IN.ZRV", "OUT.png"}},
     {.name = "pc98view once",
      .program = "pc98view",
      .joined = {"--once=OUT.png"},

@@ -1,7 +1,8 @@
 // The Debian package that cpack -G DEB makes from the build: the files of an install
 // under /usr, the packages of every shared library the programs need and Unifont's, the
-// project's version, lintian's verdict, and a zrvl that, installed with dpkg into a root
-// of its own, shows the samples. Only where dpkg-deb exists.
+// project's version, the desktop's files where the machine's triggers look, lintian's
+// verdict, and a zrvl that, installed with dpkg into a root of its own, shows the
+// samples. Only where dpkg-deb exists.
 #include "support/install_prefix.h"
 #include "support/process.h"
 
@@ -70,13 +71,16 @@ TEST_F(DebianPackage, HoldsTheInstalledFilesUnderUsrWithTheProjectsVersion) {
     EXPECT_EQ(packaged, installed);
 }
 
-// The packages that hold the shared libraries the installed programs load directly.
+// The packages that hold the shared libraries the installed programs and the GdkPixbuf
+// module load directly.
 std::set<std::string> library_packages(const InstallPrefix& install) {
     // dpkg keeps some libraries under /lib and some under /usr/lib: each is looked up by
     // its last two path components, as ldd resolves the names that readelf lists.
     std::set<std::string> patterns;
-    for (const std::string& program : installed_programs()) {
-        const std::string path = install.path("bin/" + program);
+    std::vector<std::string> objects = {install.path(ZRVL_PIXBUF_LOADERS "/libpixbufloader-zrv.so")};
+    for (const std::string& program : installed_programs()) objects.push_back(install.path("bin/" + program));
+    for (const std::string& path : objects) {
+        const std::string name = std::filesystem::path(path).filename();
         const ProcessResult needed = run_process("/usr/bin/readelf", {"--dynamic", path});
         const ProcessResult resolved = run_process("/usr/bin/ldd", {path});
         EXPECT_EQ(needed.exit_code, 0) << needed.err;
@@ -95,7 +99,7 @@ std::set<std::string> library_packages(const InstallPrefix& install) {
                                                : std::filesystem::path(where).filename() == library)
                     file = where;
             }
-            EXPECT_FALSE(file.empty()) << program << " needs " << library;
+            EXPECT_FALSE(file.empty()) << name << " needs " << library;
             if (file.empty()) continue;
             const std::filesystem::path found(file);
             patterns.insert("*/" + (found.parent_path().filename() / found.filename()).string());
@@ -126,6 +130,7 @@ TEST_F(DebianPackage, DependsOnTheLibrariesTheProgramsNeedAndOnUnifontRecommends
     InstallPrefix install;
     std::set<std::string> needed = library_packages(install);
     EXPECT_TRUE(needed.count("libpng16-16"));
+    EXPECT_TRUE(needed.count("libgdk-pixbuf-2.0-0"));
     if (ZRVL_WITH_VIEWER) {
         EXPECT_TRUE(needed.count("libsdl2-2.0-0"));
     }
@@ -134,6 +139,46 @@ TEST_F(DebianPackage, DependsOnTheLibrariesTheProgramsNeedAndOnUnifontRecommends
     EXPECT_EQ(package_names(field("Depends")), needed);
     // What loads the completion under share/bash-completion.
     EXPECT_EQ(package_names(field("Recommends")), std::set<std::string>({"bash-completion"}));
+}
+
+// The directories whose changes a package's triggers watch ("interest PATH" lines).
+std::vector<std::string> trigger_interests(const std::string& triggers) {
+    std::vector<std::string> paths;
+    for (const std::string& line : lines_of(read_file(triggers))) {
+        std::istringstream words(line);
+        std::string kind, path;
+        if (words >> kind >> path && kind.starts_with("interest")) paths.push_back(path + "/");
+    }
+    return paths;
+}
+
+// dpkg renews the MIME database and GdkPixbuf's loaders' cache when a package puts files
+// where shared-mime-info's and GdkPixbuf's triggers look, so that the package needs no
+// maintainer script: its MIME entry and module lie there.
+TEST_F(DebianPackage, PutsItsFileTypesAndModuleWhereTheMachinesTriggersLook) {
+    const std::string info = "/var/lib/dpkg/info/";
+    const std::string pixbuf = info + "libgdk-pixbuf-2.0-0:" + field("Architecture") + ".triggers";
+    ASSERT_TRUE(file_exists(info + "shared-mime-info.triggers") && file_exists(pixbuf))
+        << "scripts/setup installs shared-mime-info and GdkPixbuf";
+    const ProcessResult contents = run_process("/usr/bin/dpkg-deb", {"--contents", deb});
+    const auto watched = [&](const std::string& file, const std::string& triggers) {
+        for (const std::string& path : trigger_interests(triggers))
+            if (contents.out.find("." + path + file + "\n") != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(watched("zrvl.xml", info + "shared-mime-info.triggers")) << contents.out;
+    EXPECT_TRUE(watched("libpixbufloader-zrv.so", pixbuf)) << contents.out;
+    const ProcessResult control = run_process("/usr/bin/dpkg-deb", {"--ctrl-tarfile", deb});
+    EXPECT_EQ(control.out.find("postinst"), std::string::npos) << "no maintainer script";
+}
+
+TEST_F(DebianPackage, ItsThumbnailerRunsThePackagedZrvthumb) {
+    const ProcessResult tar = run_process("/usr/bin/dpkg-deb", {"--fsys-tarfile", deb});
+    ASSERT_EQ(tar.exit_code, 0) << tar.err;
+    const ProcessResult entry =
+        run_process("/usr/bin/tar", {"-xO", "./usr/share/thumbnailers/zrvl.thumbnailer"}, {.input = tar.out});
+    EXPECT_NE(entry.out.find("\nTryExec=/usr/bin/zrvthumb\nExec=/usr/bin/zrvthumb -s %s %i %o\n"), std::string::npos)
+        << entry.out << entry.err;
 }
 
 TEST_F(DebianPackage, LintianFindsNoErrorAndNoWarning) {

@@ -18,10 +18,16 @@ namespace {
 const std::vector<std::string> kSamples = {"CARD.ZRV", "LANDSCAP.ZRV", "MIXED.P", "TILES.P"};
 
 // What an install puts under its prefix: each program with its page and completion, the
-// device's page, the samples, the copyright file and the changelog.
+// device's page, the samples, the copyright file and the changelog, and the desktop's
+// file types, file(1) magic, thumbnailer and GdkPixbuf module.
 std::vector<std::string> expected_files() {
-    std::vector<std::string> files = {"share/man/man5/pc98screen.5.gz", "share/doc/zrvl/changelog.gz",
-                                      "share/doc/zrvl/copyright"};
+    std::vector<std::string> files = {"share/man/man5/pc98screen.5.gz",
+                                      "share/doc/zrvl/changelog.gz",
+                                      "share/doc/zrvl/copyright",
+                                      "share/mime/packages/zrvl.xml",
+                                      "share/zrvl/zrvl.magic",
+                                      "share/thumbnailers/zrvl.thumbnailer",
+                                      ZRVL_PIXBUF_LOADERS "/libpixbufloader-zrv.so"};
     for (const std::string& p : installed_programs()) {
         files.push_back("bin/" + p);
         files.push_back("share/bash-completion/completions/" + p);
@@ -32,7 +38,7 @@ std::vector<std::string> expected_files() {
     return files;
 }
 
-TEST(Install, PutsExactlyTheProgramsSamplesManualPagesAndCompletion) {
+TEST(Install, PutsExactlyTheProgramsSamplesManualPagesCompletionAndDesktopFiles) {
     InstallPrefix install;
     EXPECT_EQ(files_under(install.dir.path), expected_files());
     for (const std::string& s : kSamples)

@@ -3,6 +3,7 @@
 
 #include "base/version.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -89,4 +90,13 @@ void OptionWalk::refuse(int code, int index) const {
     const std::string letter = std::string("-") + static_cast<char>(optopt);
     if (code == ':') usage_error("option '" + letter + "' needs a value");
     usage_error("unknown option '" + letter + "'");
+}
+
+int OptionWalk::number(const char* option, int low, int high) const {
+    int n = 0;
+    const auto [end, failure] = std::from_chars(value_.data(), value_.data() + value_.size(), n);
+    if (value_.empty() || failure != std::errc{} || end != value_.data() + value_.size() || n < low || n > high)
+        usage_error(std::string(option) + " takes a number from " + std::to_string(low) + " to " +
+                    std::to_string(high));
+    return n;
 }

@@ -1,10 +1,10 @@
 // zrvunpack: every picture of .ZRV / .P picture files as an indexed PNG of its own area,
 // with a JSON manifest from which zrvpack --manifest packs the file again.
-#include "input_file.h"
 #include "picture_unpack.h"
 
 #include "command_line/command_line.h"
 #include "host/file_replace.h"
+#include "input_file/input_file.h"
 #include "manifest/manifest.h"
 #include "palette/presets.h"
 #include "png/png_io.h"

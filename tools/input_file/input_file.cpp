@@ -1,7 +1,5 @@
-// Whole-file reads of the inputs, refusing what the loader could not hold.
-#include "input_file.h"
-
-#include "load/buffer_block.h"
+// Whole-file reads of the inputs, refusing what is larger than the reader takes.
+#include "input_file/input_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,14 +27,14 @@ Status read_all(int fd, std::vector<uint8_t>& bytes, size_t size) {
 
 }  // namespace
 
-Status read_input_file(const std::string& path, std::vector<uint8_t>& bytes) {
+Status read_input_file(const std::string& path, std::vector<uint8_t>& bytes, const InputBound& bound) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return failed(std::strerror(errno));
     struct stat st {};
     Status read = succeeded();
     if (fstat(fd, &st) != 0) read = failed(std::strerror(errno));
     else if (!S_ISREG(st.st_mode)) read = failed(S_ISDIR(st.st_mode) ? "a directory" : "not a regular file");
-    else if (st.st_size > kMaxBufferLength) read = failed("too large for the loader");
+    else if (st.st_size > bound.bytes) read = failed(bound.refusal);
     else read = read_all(fd, bytes, static_cast<size_t>(st.st_size));
     close(fd);
     if (read.ok() && bytes.empty()) read = failed("empty file");
