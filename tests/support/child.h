@@ -25,3 +25,7 @@ int finish_child(pid_t pid, int seconds = 10);
 // Runs body in a child and waits for it: the child's exit code, or -1 when it did not end
 // by itself.
 int run_in_child(const std::function<void()>& body, const ChildOptions& options = {});
+
+// The process id of a child that has ended and been waited for: an id that names no
+// running program, as one left behind by a program that was killed.
+pid_t ended_process_id();

@@ -48,3 +48,5 @@ struct TempDir {
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
+// Sets the file's access and modification times `seconds` before now, as of a file left long ago.
+void set_file_age(const std::string& path, int seconds);

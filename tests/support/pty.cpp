@@ -143,13 +143,18 @@ void TerminalProgram::answer_wait(char key) {
 }
 
 int TerminalProgram::finish() {
+    const int status = finish_status();
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int TerminalProgram::finish_status() {
     for (auto end = Clock::now() + kTimeout; Clock::now() < end && !exited();) drain(5);
     if (!exited()) {
         kill(pid_, SIGKILL);
         return -1;
     }
     drain(5);
-    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    return status_;
 }
 
 // The device names the program as waiting for a key; without a device, /proc tells

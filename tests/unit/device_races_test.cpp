@@ -4,42 +4,16 @@
 // typist's claim of a key's slot and its store (played step by step).
 #include "pc98/screen.h"
 #include "render/screen_picture.h"
+#include "support/cursor_mover.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
-
-// A field of the shared device, stored as another program stores it.
-void store(uint8_t& field, uint8_t value) { __atomic_store_n(&field, value, __ATOMIC_RELAXED); }
-
-// A thread that, until it is stopped, flips the text screen's cursor between its first cell
-// and a row and column far outside the screen, as a program writing the device might.
-class CursorMover {
-public:
-    explicit CursorMover(TextScreen& t)
-        : thread_([this, &t] {
-              for (uint8_t n = 0; !stop_.load(std::memory_order_relaxed); ++n) {
-                  const bool outside = n & 1;
-                  store(t.cursor_row, outside ? 250 : 0);
-                  store(t.cursor_column, outside ? 79 : 0);
-              }
-          }) {}
-    ~CursorMover() {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 // A text screen with room for 256 rows behind it, so that a write to any row a cursor
 // byte can name lands inside the record, where it shows.
