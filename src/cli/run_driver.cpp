@@ -9,10 +9,12 @@
 #include "cli/options.h"
 #include "cli/run_end.h"
 #include "cli/run_file.h"
+#include "cli/saver_palette.h"
 #include "host/console.h"
 #include "host/device_file.h"
 #include "host/dos_find.h"
 #include "host/exit_guard.h"
+#include "host/file_replace.h"
 #include "host/palette_file.h"
 #include "host/program_exit.h"
 #include "load/graphics_screen.h"
@@ -38,7 +40,8 @@ struct Run {
 // The run's palette file of the picture file being shown (-R, -M, -E); one that cannot
 // be written is passed over without a word, the picture is still shown.
 void write_palette_file(void* context, const Palette& palette) {
-    (void)palette_file_write(palette, static_cast<Run*>(context)->file.rgb_path);
+    const RunFile& file = static_cast<Run*>(context)->file;
+    if (!file.palette_file_off) (void)palette_file_write(palette, file.rgb_path);
 }
 
 // The -I lines.
@@ -73,22 +76,19 @@ void handle_file_argument(Run& run, ScreenDevice& s, std::string path) {
         if (!set_picture_kind(run.file, dos_extension_part(match.upper_name))) continue;
         console_print_name(text_found_fmt, match.upper_name.c_str());
         set_rgb_path(run.file, match.upper_name);
-        // The saver's palette file goes with the run, also when a signal ends it.
-        if (settings.mag_save) exit_guard_pending_file(run.file.rgb_path);
         const std::string file_path = directory + match.name;
         FILE* file = std::fopen(file_path.c_str(), "rb");
         if (!file) {
             console_print_line(text_cannot_open);
             continue;
         }
+        // The saver's palette file goes with the file's saver, also when a signal ends the run.
+        saver_palette_begin(settings, run.file);
         if (settings.clear_screen) graphics_clear(s);
         show_file(run, s, file);
         int check = settings.wait_key ? wait_key_or_break() : poll_break();
         if (check == -1) break_run(settings, run.file, run.picture, s);
-        if (settings.mag_save) {
-            run_mag_saver(settings, run.picture, run.file.rgb_path, file_path);
-            exit_guard_pending_file(nullptr);
-        }
+        if (settings.mag_save) run_mag_saver(settings, run.picture, run.file, file_path);
     }
 }
 
@@ -148,6 +148,8 @@ void run_main(int argc, char** argv) {
     }
     std::signal(SIGINT, SIG_IGN);
     console_begin_keys();
+    // Palette files go to the current directory: what a run killed outright left there goes first.
+    if (settings.write_palette_file) remove_stale_partial_files(".", kPaletteBytes);
     for (int i = next_file_argument(argc, argv, 1); i != 0; i = next_file_argument(argc, argv, i + 1))
         handle_file_argument(run, s, argv[i]);
     end_run(settings, run.picture, s, 0);

@@ -2,12 +2,13 @@
 #include "cli/run_end.h"
 
 #include "base/texts.h"
+#include "cli/saver_palette.h"
 #include "host/console.h"
+#include "host/exit_guard.h"
 #include "host/vsync_clock.h"
 #include "palette/output.h"
 #include "pc98/key_codes.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -29,7 +30,10 @@ void show_fade_step(void* context, const Palette& step) {
 
 void end_run(const Settings& settings, const Picture& last, ScreenDevice& s, int16_t code) {
     console_show_function_keys();
-    if (settings.text_off) text_screen_on(s);
+    if (settings.text_off) {
+        text_screen_on(s);
+        exit_guard_text_screen_off(false);
+    }
     if (settings.wait_key) {
         FadeScreen screen{settings, s};
         palette_fade(settings, last.palette, show_fade_step, &screen);
@@ -42,8 +46,8 @@ int wait_key_or_break() { return console_flush_and_wait_key() == kBreakCode ? -1
 
 int poll_break() { return console_poll_key() == kBreakCode ? -1 : 0; }
 
-void break_run(const Settings& settings, const RunFile& file, const Picture& last, ScreenDevice& s) {
+void break_run(const Settings& settings, RunFile& file, const Picture& last, ScreenDevice& s) {
     console_print_line(text_break);
-    if (settings.mag_save) std::remove(file.rgb_path);  // the saver it was written for does not run
+    saver_palette_end(settings, file);  // the saver it was written for does not run
     end_run(settings, last, s, 1);
 }

@@ -17,6 +17,6 @@ int wait_key_or_break();
 // Takes a key only if one is waiting: -1 for Ctrl+C, else 0.
 int poll_break();
 
-// Writes the abort message as a line, removes the palette file written for the MAG save
-// under -M and -E, and ends the run with code 1.
-[[noreturn]] void break_run(const Settings& settings, const RunFile& file, const Picture& last, ScreenDevice& s);
+// Writes the abort message as a line, ends the palette file written for the MAG save under
+// -M and -E (saver_palette_end), and ends the run with code 1.
+[[noreturn]] void break_run(const Settings& settings, RunFile& file, const Picture& last, ScreenDevice& s);

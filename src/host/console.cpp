@@ -4,13 +4,12 @@
 
 #include "host/exit_guard.h"
 #include "host/fd_write.h"
+#include "host/shown_name.h"
 #include "host/terminal_codes.h"
 #include "pc98/key_codes.h"
 #include "pc98/key_queue.h"
-#include "pc98/shift_jis.h"
 #include "pc98/text_screen.h"
 
-#include <iconv.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,41 +26,6 @@ constexpr int kKeyBufferPollMs = 10;  // how often a key wait looks at the key b
 
 ScreenDevice* screen = nullptr;             // the machine's screen and key buffer, once attached
 ConsoleParser parser;                       // where the text screen's writer is within a sequence
-
-constexpr char kHideSequences[] = "\x1b[>1h\x1b[>5h";
-constexpr char kShowSequences[] = "\x1b[>1l\x1b[>5l";
-
-// Converts code page 932 bytes to UTF-8; false when they are not valid code page 932.
-bool to_utf8(const char* text, size_t length, std::string& out) {
-    static iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    out.resize(length * 3 + 8);  // one CP932 byte becomes at most three UTF-8 bytes
-    char* in = const_cast<char*>(text);
-    size_t in_left = length;
-    char* dst = out.data();
-    size_t out_left = out.size();
-    if (iconv(cd, &in, &in_left, &dst, &out_left) == static_cast<size_t>(-1)) return false;
-    if (iconv(cd, nullptr, nullptr, &dst, &out_left) == static_cast<size_t>(-1)) return false;
-    out.resize(out.size() - out_left);
-    return true;
-}
-
-// A host file name as a terminal shows it: valid UTF-8 as it is, else from code page 932,
-// else its bytes; control characters, which could steer the terminal, show as '?'.
-std::string name_for_terminal(const char* name, size_t length) {
-    std::string shown;
-    if (is_utf8(name, length) || !to_utf8(name, length, shown)) shown.assign(name, length);
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(shown[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            shown[i] = '?';
-        } else if (byte == 0xC2 && i + 1 < shown.size() && static_cast<unsigned char>(shown[i + 1]) < 0xA0) {
-            shown.replace(i, 2, "?");  // U+0080..U+009F, the 8-bit controls
-        }
-    }
-    return shown;
-}
 
 // Writes an escape sequence to standard error, after what standard output holds.
 void write_sequence(const char* sequence) {
@@ -94,7 +58,8 @@ bool input_answers(int timeout_ms) {
 // Waits for one key from standard input or the key buffer; -1 at the end of input.
 int wait_key() {
     if (!screen) return read_byte();
-    screen->key_waiter = static_cast<uint32_t>(getpid());
+    const auto me = static_cast<uint32_t>(getpid());
+    key_waiter_claim(screen->key_waiter, me);
     int key;
     for (;;) {
         if (input_answers(kKeyBufferPollMs)) {
@@ -102,8 +67,9 @@ int wait_key() {
             break;
         }
         if ((key = key_queue_take(screen->keys)) >= 0) break;
+        key_waiter_claim_if_free(screen->key_waiter, me);  // another waiter that ended cleared its own mark
     }
-    screen->key_waiter = 0;
+    key_waiter_release(screen->key_waiter, me);
     return key;
 }
 
@@ -118,7 +84,7 @@ void console_write(const char* text, size_t length) {
     put_on_text_screen(text, length);
     if (isatty(1)) {
         std::string utf8;
-        if (to_utf8(text, length, utf8)) {
+        if (cp932_to_utf8({text, length}, utf8)) {
             fwrite(utf8.data(), 1, utf8.size(), stdout);
             return;
         }
@@ -138,9 +104,10 @@ void console_print_name(const char* format, const char* name) {
     if (!slot) return console_print(format);
     console_write(format, static_cast<size_t>(slot - format));
     const size_t length = strlen(name);
-    put_on_text_screen(name, length);
+    // A name is characters, never console commands, on the text screen as on the terminal.
+    if (screen) text_screen_write_characters(screen->text, parser, name, length);
     if (isatty(1)) {
-        const std::string shown = name_for_terminal(name, length);
+        const std::string shown = shown_name({name, length});
         fwrite(shown.data(), 1, shown.size(), stdout);
     } else {
         fwrite(name, 1, length, stdout);
@@ -167,23 +134,17 @@ void console_printf(const char* format, ...) {
 }
 
 void console_hide_function_keys() {
-    put_on_text_screen(kHideSequences, sizeof kHideSequences - 1);
-    if (isatty(2)) {
-        write_sequence(kCursorHide);
-        exit_guard_cursor_hidden(true);
-    } else {
-        write_sequence(kHideSequences);
-    }
+    put_on_text_screen(kFunctionKeysHide, sizeof kFunctionKeysHide - 1);
+    const bool on_terminal = isatty(2);
+    write_sequence(on_terminal ? kCursorHide : kFunctionKeysHide);
+    exit_guard_function_keys_hidden(true, on_terminal);
 }
 
 void console_show_function_keys() {
-    put_on_text_screen(kShowSequences, sizeof kShowSequences - 1);
-    if (isatty(2)) {
-        write_sequence(kCursorShow);
-        exit_guard_cursor_hidden(false);
-    } else {
-        write_sequence(kShowSequences);
-    }
+    put_on_text_screen(kFunctionKeysShow, sizeof kFunctionKeysShow - 1);
+    const bool on_terminal = isatty(2);
+    write_sequence(on_terminal ? kCursorShow : kFunctionKeysShow);
+    exit_guard_function_keys_hidden(false, on_terminal);
 }
 
 void console_begin_keys() {
@@ -203,7 +164,7 @@ void console_resume_keys() { exit_guard_resume_keys(); }
 
 void console_attach_screen(ScreenDevice* s) {
     screen = s;
-    exit_guard_key_waiter(s ? &s->key_waiter : nullptr);
+    exit_guard_screen(s);
 }
 
 void console_flush_keys() {

@@ -18,8 +18,9 @@ void console_print(const char* text);
 // Writes a text as a line: a newline follows it.
 void console_print_line(const char* text);
 // Writes a code page 932 text whose one "%s" stands for a host file name. On a terminal
-// the name shows as the host has it (UTF-8, or code page 932 bytes converted), the text
-// around it readable either way; elsewhere every byte goes out as it is.
+// the name shows as shown_name gives it (UTF-8, or code page 932 bytes converted, controls
+// as '?'), the text around it readable either way; elsewhere every byte goes out as it is.
+// On the device's text screen the name is characters alone, never a console sequence.
 void console_print_name(const char* format, const char* name);
 // Writes a printf-style formatted text.
 void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

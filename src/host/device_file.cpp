@@ -90,15 +90,25 @@ bool temporary_name(const char* path, char* temp, size_t temp_size) {
     return n >= 0 && static_cast<size_t>(n) < temp_size;
 }
 
+// Who a new device file belongs to: its creator, or the owner and group of the file it takes over.
+struct DeviceOwner {
+    bool keep = false;  // false: the creator's, as any new file
+    uid_t user = 0;
+    gid_t group = 0;
+};
+
 // A new file for a device beside `path`, under a temporary name left in `temp`: of the
 // device's size, its blocks allocated (so that a full disk is an error now and not a
-// fault later), with the mode given, mapped writable. Returns 0, or the error number with
-// nothing left behind.
-int new_device_file(const char* path, mode_t mode, char (&temp)[PATH_MAX], int& fd, ScreenDevice*& s) {
+// fault later), with the owner and the mode given, mapped writable. Returns 0, or the
+// error number with nothing left behind.
+int new_device_file(const char* path, DeviceOwner owner, mode_t mode, char (&temp)[PATH_MAX], int& fd,
+                    ScreenDevice*& s) {
     if (!temporary_name(path, temp, sizeof temp)) return ENAMETOOLONG;
     fd = mkostemp(temp, O_CLOEXEC);
     if (fd < 0) return errno;
-    int rc = fchmod(fd, mode) == 0 && ftruncate(fd, kDeviceBytes) == 0 ? 0 : errno;
+    // The owner first: a change of owner clears the set-user and set-group bits of the mode.
+    int rc = !owner.keep || fchown(fd, owner.user, owner.group) == 0 ? 0 : errno;
+    if (rc == 0 && (fchmod(fd, mode) != 0 || ftruncate(fd, kDeviceBytes) != 0)) rc = errno;
     if (rc == 0) rc = posix_fallocate(fd, 0, kDeviceBytes);
     if (rc == 0 && !(s = map_fd(fd, true))) rc = errno;
     if (rc != 0) {
@@ -110,10 +120,12 @@ int new_device_file(const char* path, mode_t mode, char (&temp)[PATH_MAX], int& 
 
 // Takes a version-1 device over: the same planes, palette and state with the text
 // screen and key buffer of power-on added, built complete under a temporary name and
-// renamed over the old file, so that no program ever sees a half-made device. Holding
-// the old file's lock, only one program does it; one that finds the file already
-// replaced does nothing. Reading the old file is enough, with the right to write its
-// directory. Succeeds when the path is worth opening again.
+// renamed over the old file, so that no program ever sees a half-made device. The new file
+// keeps the old one's owner, group and mode; a program that cannot give it them (another
+// user's device, taken over without root) leaves the old device as it is. Holding the old
+// file's lock, only one program does it; one that finds the file already replaced does
+// nothing. Reading the old file is enough, with the right to write its directory.
+// Succeeds when the path is worth opening again.
 Status take_over_version1(const char* path, int fd) {
     const auto refused = [](int error) { return failed("cannot take over the version-1 device: " + reason(error)); };
     char real[PATH_MAX], temp[PATH_MAX];
@@ -125,7 +137,8 @@ Status take_over_version1(const char* path, int fd) {
     if (check_device(fd).check != DEVICE_VERSION_1) return succeeded();
     int out = -1;
     ScreenDevice* s = nullptr;
-    int rc = new_device_file(real, held.st_mode & 07777, temp, out, s);
+    const DeviceOwner owner{true, held.st_uid, held.st_gid};
+    int rc = new_device_file(real, owner, held.st_mode & 07777, temp, out, s);
     if (rc == 0) {
         const ssize_t n = pread(fd, s, kScreenVersion1Bytes, 0);
         if (n != static_cast<ssize_t>(kScreenVersion1Bytes)) {
@@ -140,6 +153,8 @@ Status take_over_version1(const char* path, int fd) {
         close(out);
         if (rc != 0) unlink(temp);
     }
+    if (rc == EPERM) return failed("cannot take over the version-1 device: it would not keep its owner and group (" +
+                                  reason(rc) + "); its owner or root can");
     return rc == 0 ? succeeded() : refused(rc);
 }
 
@@ -191,7 +206,7 @@ Attempt create_new(const char* path, bool writable) {
     umask(mask);
     int fd = -1;
     ScreenDevice* s = nullptr;
-    int rc = new_device_file(path, 0666 & ~mask, temp, fd, s);
+    int rc = new_device_file(path, DeviceOwner{}, 0666 & ~mask, temp, fd, s);
     if (rc != 0) return {kRefused, nullptr, "cannot create: " + reason(rc)};
     screen_power_on(*s);
     bool placed = false;

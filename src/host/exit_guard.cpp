@@ -2,7 +2,10 @@
 #include "host/exit_guard.h"
 
 #include "host/fd_write.h"
+#include "host/palette_file.h"
 #include "host/terminal_codes.h"
+#include "pc98/key_queue.h"
+#include "pc98/text_screen.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -19,21 +22,58 @@ constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
                                   SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
                                   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
+// The signals of a fault on memory: a device file cut short under its mapping gives one.
+// They are never held back in a handler, so that a fault while the handler touches the
+// device reaches the handler again instead of killing the process on the spot.
+constexpr int kFaultSignals[] = {SIGBUS, SIGSEGV};
 
-termios normal_modes;                      // the terminal as it was before the run
-termios key_modes;                         // the terminal in key mode
-volatile sig_atomic_t modes_taken = 0;     // both hold the terminal's modes
-volatile sig_atomic_t keys_wanted = 0;     // key mode is on now, not paused
-volatile sig_atomic_t cursor_hidden = 0;   // the host cursor is hidden on a terminal
-char pending_path[4096];                   // the file an ending signal removes
-volatile sig_atomic_t pending = 0;         // pending_path holds one
-uint32_t* volatile key_waiter = nullptr;   // the device's waiting-program word
-volatile sig_atomic_t continue_caught = 0; // on_continue runs when a stop ends
+termios normal_modes;                        // the terminal as it was before the run
+termios key_modes;                           // the terminal in key mode
+volatile sig_atomic_t modes_taken = 0;       // both hold the terminal's modes
+volatile sig_atomic_t keys_wanted = 0;       // key mode is on now, not paused
+volatile sig_atomic_t cursor_hidden = 0;     // the host cursor is hidden on a terminal
+volatile sig_atomic_t sequences_hidden = 0;  // the hide sequences went to standard error, not a terminal
+char palette_path[4096];                     // the saver's palette file an ending signal removes
+char kept_path[4096];                        // the user's file of that name, set aside; "" for none
+volatile sig_atomic_t palette_pending = 0;   // palette_path and kept_path hold one
+ScreenDevice* volatile screen = nullptr;     // the device whose state a way out gives back
+volatile sig_atomic_t keys_line_hidden = 0;  // the device's function-key line and cursor are hidden
+volatile sig_atomic_t text_off = 0;          // the device's text screen is switched off by the run
+volatile sig_atomic_t continue_caught = 0;   // on_continue runs when a stop ends
+volatile sig_atomic_t ending_signal = 0;     // the signal whose ending runs now, 0 before
 
 // The terminal's normal modes and a visible cursor; the flags stay for a later comeback.
 void give_terminal_back() {
     if (modes_taken) tcsetattr(0, TCSANOW, &normal_modes);
     if (cursor_hidden) write_all(2, kCursorShow, sizeof kCursorShow - 1);
+}
+
+// The machine's sequences that show the function-key line and cursor, where they went hidden
+// to standard error that is no terminal, as the run's end writes them.
+void show_sequences() {
+    if (sequences_hidden) write_all(2, kFunctionKeysShow, sizeof kFunctionKeysShow - 1);
+    sequences_hidden = 0;
+}
+
+// The device as the run's end leaves it: naming this process as waiting for a key no
+// more, the function-key line and cursor shown, the text screen on after -T.
+void give_device_back() {
+    ScreenDevice* s = screen;
+    if (!s) return;
+    key_waiter_release(s->key_waiter, static_cast<uint32_t>(getpid()));
+    if (keys_line_hidden) {
+        ConsoleParser parser{};
+        text_screen_write(s->text, parser, kFunctionKeysShow, sizeof kFunctionKeysShow - 1);
+        keys_line_hidden = 0;
+    }
+    if (text_off) text_screen_on(*s);
+    text_off = 0;
+}
+
+// The saver's palette file gone, and the user's own of that name back in its place.
+void give_palette_name_back() {
+    if (palette_pending) give_name_back(palette_path, kept_path);
+    palette_pending = 0;
 }
 
 // True unless standard input is the controlling terminal of another, foreground, group.
@@ -59,28 +99,36 @@ void raise_default(int sig) {
     raise(sig);
 }
 
-// The device no longer names this process as waiting for a key.
-void stop_waiting() {
-    uint32_t* waiter = key_waiter;
-    if (waiter && *waiter == static_cast<uint32_t>(getpid())) *waiter = 0;
-}
-
-// An ending signal: the terminal back, the pending file gone, then the signal's own end.
+// An ending signal: the terminal back, the palette file's name given back, the device
+// given back, then the signal's own end. A fault while touching the device (its file cut
+// short) comes back here and ends the process by the first signal at once.
 void on_ending_signal(int sig) {
-    stop_waiting();
+    if (ending_signal) raise_default(ending_signal);
+    ending_signal = sig;
     give_terminal_back();
-    if (pending) unlink(pending_path);
+    show_sequences();
+    give_palette_name_back();
+    give_device_back();
     raise_default(sig);
 }
 
 void on_stop_signal(int sig);
 
-// Installs a handler that runs with every other signal held back.
+// True for a signal of a fault on memory.
+bool is_fault_signal(int sig) {
+    for (int fault : kFaultSignals)
+        if (sig == fault) return true;
+    return false;
+}
+
+// Installs a handler that runs with every other signal held back, but for the fault
+// signals, which are never held back.
 void install(int sig, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigfillset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    for (int fault : kFaultSignals) sigdelset(&action.sa_mask, fault);
+    action.sa_flags = SA_RESTART | (is_fault_signal(sig) ? SA_NODEFER : 0);
     sigaction(sig, &action, nullptr);
 }
 
@@ -110,12 +158,13 @@ void install_if_default(int sig, void (*handler)(int)) {
     install(sig, handler);
 }
 
-// At exit: the terminal as it was.
+// At exit: the terminal as it was, the device as the run's end leaves it.
 void restore_at_exit() {
-    stop_waiting();
     give_terminal_back();
+    show_sequences();
     modes_taken = 0;
     cursor_hidden = 0;
+    give_device_back();
 }
 
 }  // namespace
@@ -154,13 +203,22 @@ void exit_guard_resume_keys() {
     tcsetattr(0, TCSANOW, &key_modes);
 }
 
-void exit_guard_key_waiter(uint32_t* waiter) { key_waiter = waiter; }
+void exit_guard_screen(ScreenDevice* s) { screen = s; }
 
-void exit_guard_cursor_hidden(bool hidden) { cursor_hidden = hidden ? 1 : 0; }
+void exit_guard_function_keys_hidden(bool hidden, bool on_terminal) {
+    keys_line_hidden = hidden ? 1 : 0;
+    cursor_hidden = hidden && on_terminal ? 1 : 0;
+    sequences_hidden = hidden && !on_terminal ? 1 : 0;
+}
 
-void exit_guard_pending_file(const char* path) {
-    pending = 0;
-    if (!path || std::strlen(path) >= sizeof pending_path) return;
-    std::memcpy(pending_path, path, std::strlen(path) + 1);
-    pending = 1;
+void exit_guard_text_screen_off(bool off) { text_off = off ? 1 : 0; }
+
+void exit_guard_palette_file(const char* path, const char* kept) {
+    palette_pending = 0;
+    if (!path || std::strlen(path) >= sizeof palette_path) return;
+    if (!kept) kept = "";
+    if (std::strlen(kept) >= sizeof kept_path) return;
+    std::memcpy(palette_path, path, std::strlen(path) + 1);
+    std::memcpy(kept_path, kept, std::strlen(kept) + 1);
+    palette_pending = 1;
 }

@@ -1,16 +1,18 @@
 // What the process puts right on every way out, also when a signal ends or stops it:
-// the terminal's modes, the host cursor, the device's mark of a program waiting for a key
-// and a file that must not outlive the run.
+// the terminal's modes, the host cursor, the screen device's display state and its mark of
+// a program waiting for a key, and the palette file of a saver.
 //
 // Output to a closed pipe is lost without a signal, so the run still reaches its own end.
-// A signal that would end the process first gives the terminal back and removes the
-// pending file, then ends it as it would have. A stop gives the terminal back for as long
-// as it lasts; continuing in the foreground takes key mode and the hidden cursor again.
+// A signal that would end the process gives back, in this order: the terminal (which
+// needs nothing of the device), the palette file, then the device, which may be gone (its
+// file cut short): a fault while touching it leaves the device as it is and ends the
+// process by the first signal all the same. A stop gives the terminal back for as long as
+// it lasts; continuing in the foreground takes key mode and the hidden cursor again.
 #pragma once
 
-#include <termios.h>
+#include "pc98/screen.h"
 
-#include <cstdint>
+#include <termios.h>
 
 // Installs the endings for the rest of the program. Signals that are ignored or that
 // already have a handler are left as they are.
@@ -24,12 +26,16 @@ void exit_guard_pause_keys();
 // Key mode again after exit_guard_pause_keys.
 void exit_guard_resume_keys();
 
-// Whether the host cursor is hidden now, so that a way out shows it again.
-void exit_guard_cursor_hidden(bool hidden);
+// The screen device whose state the ways out give back; nullptr: none.
+void exit_guard_screen(ScreenDevice* s);
+// Whether the function-key line and the cursor are hidden now (on the device's text screen,
+// and by the sequences on standard error, a terminal's cursor or the machine's sequences
+// elsewhere), so that a way out shows them again as the run's end does.
+void exit_guard_function_keys_hidden(bool hidden, bool on_terminal);
+// Whether the run has switched the text screen off (-T), so that a way out switches it on.
+void exit_guard_text_screen_off(bool off);
 
-// The screen device's word that names this process while it waits for a key: every way
-// out that ends the process clears it if it still does. nullptr: none.
-void exit_guard_key_waiter(uint32_t* waiter);
-
-// A file that an ending signal removes (at most 4,095 bytes of path); nullptr: none.
-void exit_guard_pending_file(const char* path);
+// The palette file a saver is given, which an ending signal removes, and the user's own file
+// of that name set aside meanwhile (nullptr or "": none), which it puts back. At most 4,095
+// bytes each; a path of nullptr: none.
+void exit_guard_palette_file(const char* path, const char* kept);

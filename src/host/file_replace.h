@@ -1,6 +1,10 @@
 // Replacing a file only by a whole one: the bytes go to a temporary file in the same
 // directory, which is then renamed over the name, so that the name never holds a half-
 // written file and a link of that name is replaced, its target never written through.
+//
+// The temporary file is named ".partial-PROGRAM-PID-XXXXXX" after the program and process
+// that write it, so that one left by a process that was killed outright (SIGKILL, which
+// no program can catch) can later be told for what it is.
 #pragma once
 
 #include "base/status.h"
@@ -14,3 +18,8 @@ enum class FileSync { kBeforeRename, kNone };
 // Writes `size` bytes as the file `path`, with the mode of any new file. On failure the
 // file at `path` is as it was and no temporary file is left.
 Status replace_file(const std::string& path, const void* data, size_t size, FileSync sync = FileSync::kBeforeRename);
+
+// Removes the temporary files of this program in `directory` that can only be stale: named
+// as above by this program, a plain file of this user's of at most `largest` bytes, its
+// process no longer running and nothing written to it for a minute. Anything else stays.
+void remove_stale_partial_files(const std::string& directory, size_t largest);

@@ -1,8 +1,19 @@
-// The .RGB palette file: the 48 bytes of a palette, undimmed.
+// The .RGB palette file: the 48 bytes of a palette, undimmed; and the user's own file of
+// that name, kept safe while a saver's palette file stands in its place.
 #pragma once
 
 #include "base/palette.h"
 #include "base/status.h"
 
+#include <string>
+
 // Writes the palette as the file, through a new file renamed over it.
 Status palette_file_write(const Palette& palette, const char* rgb_path);
+
+// Moves whatever is at `path` (a file, a link, a directory) by rename to ".NAME.zrvl-PID"
+// beside it, never replacing anything there, so that the run may use the name for a while:
+// `kept` is that name, or "" when nothing was at the path. Nothing of the file changes.
+Status set_aside_file(const char* path, std::string& kept);
+// Removes the run's file at `path` and puts the file set aside under `kept` back in its
+// place ("" or nullptr: none was). Only unlink and rename: a signal handler may call it.
+void give_name_back(const char* path, const char* kept);

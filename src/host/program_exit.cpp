@@ -2,13 +2,14 @@
 #include "host/program_exit.h"
 
 #include "host/device_file.h"
+#include "host/shown_name.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 void exit_on_failure(const Status& failure, int code) {
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, failure.error.c_str());
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, shown_name(failure.error).c_str());
     std::exit(code);
 }
 

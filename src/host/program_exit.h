@@ -5,7 +5,8 @@
 #include "base/status.h"
 #include "pc98/screen.h"
 
-// Writes "PROGRAM: reason" to standard error and ends the program with the code.
+// Writes "PROGRAM: reason" to standard error, the reason through shown_name (it names
+// paths), and ends the program with the code.
 [[noreturn]] void exit_on_failure(const Status& failure, int code);
 
 // The screen device, mapped writable, or its reason and exit code 2.

@@ -50,3 +50,14 @@ int key_queue_count(const KeyQueue& q) {
     const uint32_t n = load(q.claimed) - load(q.taken);
     return n > kKeyQueueLength ? kKeyQueueLength : static_cast<int>(n);
 }
+
+void key_waiter_claim(uint32_t& waiter, uint32_t pid) { __atomic_store_n(&waiter, pid, __ATOMIC_SEQ_CST); }
+
+void key_waiter_claim_if_free(uint32_t& waiter, uint32_t pid) {
+    uint32_t none = 0;
+    __atomic_compare_exchange_n(&waiter, &none, pid, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+}
+
+void key_waiter_release(uint32_t& waiter, uint32_t pid) {
+    __atomic_compare_exchange_n(&waiter, &pid, 0, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+}

@@ -27,3 +27,12 @@ int key_queue_take(KeyQueue& q);
 void key_queue_flush(KeyQueue& q);
 // How many keys are waiting (written or still being written).
 int key_queue_count(const KeyQueue& q);
+
+// The device's word that names the program waiting for a key: its process id, 0 for none.
+// Several programs may wait at once; each names itself, and only the program named clears it.
+// Names `pid` as waiting.
+void key_waiter_claim(uint32_t& waiter, uint32_t pid);
+// Names `pid` again if no program is named now (another waiter ended and cleared its mark).
+void key_waiter_claim_if_free(uint32_t& waiter, uint32_t pid);
+// Names no program, if it still names `pid`: a program never clears another's mark.
+void key_waiter_release(uint32_t& waiter, uint32_t pid);

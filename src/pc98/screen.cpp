@@ -11,13 +11,18 @@ static_assert(offsetof(ScreenDevice, keys) % 8 == 0, "the key buffer's slots are
 static_assert(sizeof(ScreenDevice::palette) == kPaletteBytes, "the registers hold one palette");
 
 // The header is written first and never cleared, so that a program starting at any
-// moment of a reset still sees a screen device.
+// moment of a reset still sees a screen device. The key buffer is emptied through its own
+// counters, which only ever move forward while other programs type and read keys: zeroing
+// them under those programs would hand out keys read before once again.
 void screen_power_on(ScreenDevice& s) {
     std::memcpy(s.magic, kScreenMagic, sizeof s.magic);
     s.version = kScreenVersion;
     s.size = sizeof(ScreenDevice);
-    constexpr size_t header = offsetof(ScreenDevice, hires);
-    std::memset(reinterpret_cast<char*>(&s) + header, 0, sizeof s - header);
+    constexpr size_t header = offsetof(ScreenDevice, hires), keys = offsetof(ScreenDevice, keys);
+    std::memset(reinterpret_cast<char*>(&s) + header, 0, keys - header);
+    key_queue_flush(s.keys);
+    __atomic_store_n(&s.key_waiter, 0u, __ATOMIC_SEQ_CST);  // a program still waiting names itself again
+    s.reserved2 = 0;
     text_screen_power_on(s.text);
 }
 

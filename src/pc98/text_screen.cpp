@@ -1,7 +1,13 @@
 // The text screen and the console's writing on it: characters, line ends, tabs,
 // scrolling and the escape sequences of the machine's console.
+//
+// The screen lies in a device that other programs may write at any moment, so the writer
+// reads the cursor and the modes once a write into a record of its own, holds them to the
+// screen's bounds there, works on that record alone and stores it back at the end. The cells
+// are only ever indexed through it.
 #include "pc98/text_screen.h"
 
+#include "pc98/shared_field.h"
 #include "pc98/shift_jis.h"
 
 namespace {
@@ -23,70 +29,130 @@ constexpr uint8_t kAnsiColours[8] = {
     0, TA_RED, TA_GREEN, TA_RED | TA_GREEN, TA_BLUE, TA_RED | TA_BLUE, TA_GREEN | TA_BLUE, kTextColourBits,
 };
 
+// The writer's own copy of the shared cursor and modes, always within the screen.
+struct Writer {
+    TextScreen& t;
+    int row;              // 0 .. rows - 1
+    int column;           // 0 .. 79
+    bool column_over;
+    bool cursor_shown;
+    bool function_keys_shown;
+    uint8_t attribute;
+
+    int rows() const { return function_keys_shown ? kTextRows - 1 : kTextRows; }
+};
+
+// Reads the shared fields once each and holds them to the screen.
+Writer take_cursor(TextScreen& t) {
+    Writer w{t,
+             read_once(t.cursor_row),
+             read_once(t.cursor_column),
+             read_once(t.column_over) != 0,
+             read_once(t.cursor_shown) != 0,
+             read_once(t.function_keys_shown) != 0,
+             read_once(t.attribute)};
+    if (w.row >= w.rows()) w.row = w.rows() - 1;
+    if (w.column >= kTextColumns) w.column = kTextColumns - 1;
+    return w;
+}
+
+// Stores the writer's cursor and modes back into the screen.
+void put_cursor(const Writer& w) {
+    w.t.cursor_row = static_cast<uint8_t>(w.row);
+    w.t.cursor_column = static_cast<uint8_t>(w.column);
+    w.t.column_over = w.column_over;
+    w.t.cursor_shown = w.cursor_shown;
+    w.t.function_keys_shown = w.function_keys_shown;
+    w.t.attribute = w.attribute;
+}
+
 // Blanks a whole row in white.
 void blank_row(TextScreen& t, int row) {
     for (TextCell& cell : t.cells[row]) cell = kBlank;
 }
 
 // Moves the text rows up by one; the last text row comes in blank.
-void scroll_up(TextScreen& t) {
-    const int last = text_rows_in_use(t) - 1;
+void scroll_up(Writer& w) {
+    const int last = w.rows() - 1;
     for (int row = 0; row < last; ++row)
-        for (int column = 0; column < kTextColumns; ++column) t.cells[row][column] = t.cells[row + 1][column];
-    blank_row(t, last);
+        for (int column = 0; column < kTextColumns; ++column) w.t.cells[row][column] = w.t.cells[row + 1][column];
+    blank_row(w.t, last);
 }
 
 // CR LF: column 1 of the next row, scrolling at the bottom.
-void new_line(TextScreen& t) {
-    t.cursor_column = 0;
-    t.column_over = 0;
-    if (t.cursor_row + 1 < text_rows_in_use(t)) ++t.cursor_row;
-    else scroll_up(t);
+void new_line(Writer& w) {
+    w.column = 0;
+    w.column_over = false;
+    if (w.row + 1 < w.rows()) ++w.row;
+    else scroll_up(w);
 }
 
-// Stores a cell; a full-width character cut in half by it loses its other half.
-void store_cell(TextScreen& t, int column, TextCell cell) {
-    TextCell* row = t.cells[t.cursor_row];
-    if (row[column].part == CELL_FULL_LEFT && column + 1 < kTextColumns) row[column + 1] = kBlank;
-    if (row[column].part == CELL_FULL_RIGHT && column > 0) row[column - 1] = kBlank;
+// Stores a cell in the cursor's row; a full-width character cut in half by it loses its other half.
+void store_cell(Writer& w, int column, TextCell cell) {
+    TextCell* row = w.t.cells[w.row];
+    const uint8_t part = read_once(row[column].part);
+    if (part == CELL_FULL_LEFT && column + 1 < kTextColumns) row[column + 1] = kBlank;
+    if (part == CELL_FULL_RIGHT && column > 0) row[column - 1] = kBlank;
     row[column] = cell;
 }
 
 // Moves past `width` cells just written; after the last column the next character starts a new row.
-void advance(TextScreen& t, int width) {
-    const int column = t.cursor_column + width;
+void advance(Writer& w, int width) {
+    const int column = w.column + width;
     if (column >= kTextColumns) {
-        t.cursor_column = kTextColumns - 1;
-        t.column_over = 1;
+        w.column = kTextColumns - 1;
+        w.column_over = true;
     } else {
-        t.cursor_column = static_cast<uint8_t>(column);
+        w.column = column;
     }
 }
 
 // A half-width character at the cursor.
-void put_half(TextScreen& t, uint8_t code) {
-    if (t.column_over) new_line(t);
-    store_cell(t, t.cursor_column, {code, t.attribute, CELL_HALF});
-    advance(t, 1);
+void put_half(Writer& w, uint8_t code) {
+    if (w.column_over) new_line(w);
+    store_cell(w, w.column, {code, w.attribute, CELL_HALF});
+    advance(w, 1);
 }
 
 // A full-width character at the cursor; one that would not fit in the row moves to the next row whole.
-void put_full(TextScreen& t, uint16_t code) {
-    if (t.column_over || t.cursor_column == kTextColumns - 1) new_line(t);
-    const int column = t.cursor_column;
-    store_cell(t, column, {code, t.attribute, CELL_FULL_LEFT});
-    store_cell(t, column + 1, {code, t.attribute, CELL_FULL_RIGHT});
-    advance(t, 2);
+void put_full(Writer& w, uint16_t code) {
+    if (w.column_over || w.column == kTextColumns - 1) new_line(w);
+    const int column = w.column;
+    store_cell(w, column, {code, w.attribute, CELL_FULL_LEFT});
+    store_cell(w, column + 1, {code, w.attribute, CELL_FULL_RIGHT});
+    advance(w, 2);
 }
 
 // TAB: blanks up to the next multiple of 8 columns.
-void tab(TextScreen& t) {
-    do put_half(t, ' ');
-    while (!t.column_over && t.cursor_column % 8 != 0);
+void tab(Writer& w) {
+    do put_half(w, ' ');
+    while (!w.column_over && w.column % 8 != 0);
+}
+
+// A byte of text that is no control code: a half-width character, or one half of a full-width one.
+void put_character_byte(Writer& w, ConsoleParser& parser, uint8_t b) {
+    if (parser.lead) {
+        const uint8_t lead = parser.lead;
+        parser.lead = 0;
+        if (is_shift_jis_trail(b)) {
+            put_full(w, static_cast<uint16_t>(lead << 8 | b));
+            return;
+        }
+        put_half(w, lead);  // a lead byte without its second byte stands alone
+    }
+    if (is_shift_jis_lead(b)) parser.lead = b;
+    else put_half(w, b);
+}
+
+// A lead byte still waiting for its second byte stands alone.
+void end_character(Writer& w, ConsoleParser& parser) {
+    if (!parser.lead) return;
+    put_half(w, parser.lead);
+    parser.lead = 0;
 }
 
 // ESC [ ... m: the attribute set afresh from white by each parameter in turn.
-void set_attribute(TextScreen& t, const ConsoleParser& p) {
+void set_attribute(Writer& w, const ConsoleParser& p) {
     uint8_t attribute = kTextWhite;
     const int count = p.count == 0 ? 1 : p.count;
     for (int i = 0; i < count && i < kMaxParams; ++i) {
@@ -110,30 +176,34 @@ void set_attribute(TextScreen& t, const ConsoleParser& p) {
             attribute |= TA_REVERSE;  // there is no background colour: the colour, reversed
         }
     }
-    t.attribute = attribute;
+    w.attribute = attribute;
 }
 
 // The final byte of ESC [ ...: the sequences the console acts on.
-void end_control(TextScreen& t, const ConsoleParser& p, uint8_t final_byte) {
+void end_control(Writer& w, const ConsoleParser& p, uint8_t final_byte) {
     const bool set = final_byte == 'h', reset = final_byte == 'l';
     if (p.private_mode && (set || reset) && p.count == 1) {
         if (p.params[0] == 1) {
             const bool show = reset;
-            if (show && !t.function_keys_shown && t.cursor_row == kTextRows - 1) {
-                scroll_up(t);  // still 25 rows: the cursor's row moves up out of the way
-                --t.cursor_row;
+            if (show && !w.function_keys_shown && w.row == kTextRows - 1) {
+                scroll_up(w);  // still 25 rows: the cursor's row moves up out of the way
+                --w.row;
             }
-            t.function_keys_shown = show;
+            w.function_keys_shown = show;
         } else if (p.params[0] == 5) {
-            t.cursor_shown = reset;
+            w.cursor_shown = reset;
         }
     } else if (!p.private_mode && final_byte == 'm') {
-        set_attribute(t, p);
+        set_attribute(w, p);
     }
 }
 
-// One byte of an escape sequence.
-void take_sequence_byte(TextScreen& t, ConsoleParser& p, uint8_t b) {
+// True for a byte that belongs to no escape sequence: a control code, DEL or a byte of
+// 80h and above. It ends the sequence it meets and counts as text.
+bool ends_any_sequence(uint8_t b) { return b < 0x20 || b >= 0x7F; }
+
+// One byte of an escape sequence (never one that ends every sequence).
+void take_sequence_byte(Writer& w, ConsoleParser& p, uint8_t b) {
     if (p.state == PS_SKIP) {
         if (--p.skip == 0) p.state = PS_TEXT;
         return;
@@ -165,7 +235,7 @@ void take_sequence_byte(TextScreen& t, ConsoleParser& p, uint8_t b) {
         if (p.count == 0) p.count = 1;
         if (p.count < 255) ++p.count;
     } else if (b >= 0x40 && b <= 0x7E) {
-        end_control(t, p, b);
+        end_control(w, p, b);
         p.state = PS_TEXT;
     }
 }
@@ -183,45 +253,55 @@ void text_screen_power_on(TextScreen& t) {
     t.reserved[0] = t.reserved[1] = 0;
 }
 
-int text_rows_in_use(const TextScreen& t) { return t.function_keys_shown ? kTextRows - 1 : kTextRows; }
-
 void text_screen_write(TextScreen& t, ConsoleParser& parser, const char* bytes, size_t length) {
-    // A device written by something else may hold any bytes; the cursor stays on the screen.
-    if (t.cursor_row >= text_rows_in_use(t)) t.cursor_row = static_cast<uint8_t>(text_rows_in_use(t) - 1);
-    if (t.cursor_column >= kTextColumns) t.cursor_column = kTextColumns - 1;
+    Writer w = take_cursor(t);
     for (size_t i = 0; i < length; ++i) {
         const uint8_t b = static_cast<uint8_t>(bytes[i]);
         if (parser.state != PS_TEXT) {
-            take_sequence_byte(t, parser, b);
-            continue;
-        }
-        if (parser.lead) {
-            const uint8_t lead = parser.lead;
-            parser.lead = 0;
-            if (is_shift_jis_trail(b)) {
-                put_full(t, static_cast<uint16_t>(lead << 8 | b));
+            if (!ends_any_sequence(b)) {
+                take_sequence_byte(w, parser, b);
                 continue;
             }
-            put_half(t, lead);  // a lead byte without its second byte stands alone
+            parser.state = PS_TEXT;
         }
         if (b == kEscape) {
+            end_character(w, parser);
             parser.state = PS_ESCAPE;
         } else if (b == '\n') {
-            new_line(t);
+            end_character(w, parser);
+            new_line(w);
         } else if (b == '\r') {
-            t.cursor_column = 0;
-            t.column_over = 0;
+            end_character(w, parser);
+            w.column = 0;
+            w.column_over = false;
         } else if (b == '\t') {
-            tab(t);
+            end_character(w, parser);
+            tab(w);
         } else if (b == '\b') {
-            if (t.column_over) t.column_over = 0;
-            else if (t.cursor_column > 0) --t.cursor_column;
+            end_character(w, parser);
+            if (w.column_over) w.column_over = false;
+            else if (w.column > 0) --w.column;
         } else if (b < 0x20 || b == 0x7F) {
-            // other control codes leave the screen as it is
-        } else if (is_shift_jis_lead(b)) {
-            parser.lead = b;
+            end_character(w, parser);  // other control codes leave the screen as it is
         } else {
-            put_half(t, b);
+            put_character_byte(w, parser, b);
         }
     }
+    put_cursor(w);
+}
+
+void text_screen_write_characters(TextScreen& t, ConsoleParser& parser, const char* bytes, size_t length) {
+    Writer w = take_cursor(t);
+    parser.state = PS_TEXT;  // what came before never takes these bytes into a sequence
+    for (size_t i = 0; i < length; ++i) {
+        const uint8_t b = static_cast<uint8_t>(bytes[i]);
+        if (b < 0x20 || b == 0x7F) {
+            end_character(w, parser);
+            put_half(w, '?');
+        } else {
+            put_character_byte(w, parser, b);
+        }
+    }
+    end_character(w, parser);
+    put_cursor(w);
 }

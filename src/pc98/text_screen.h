@@ -52,8 +52,6 @@ struct TextScreen {
 // The state in which the machine starts: blank cells in white, the cursor at the top
 // left, cursor and function-key row shown.
 void text_screen_power_on(TextScreen& t);
-// The rows that text runs in: 24 while the function-key row is shown, else 25.
-int text_rows_in_use(const TextScreen& t);
 
 // Where the console is within an escape sequence between writes.
 struct ConsoleParser {
@@ -67,5 +65,11 @@ struct ConsoleParser {
 
 // Puts bytes on the text screen as the machine's console does: characters at the
 // cursor, LF as CR LF, TAB, BS, scrolling, and the ESC sequences for the attribute,
-// the function-key row and the cursor; other sequences are taken in without effect.
+// the function-key row and the cursor; other sequences are taken in without effect. A
+// control code, DEL or a byte of 80h and above ends any sequence and counts as text. The
+// cursor and modes are read once, held to the screen and stored back at the end, so a
+// screen that another program changes meanwhile is never written outside its cells.
 void text_screen_write(TextScreen& t, ConsoleParser& parser, const char* bytes, size_t length);
+// Puts bytes on the text screen as characters alone, as a file name is shown: never as a
+// sequence or a control, each control code and DEL as '?'.
+void text_screen_write_characters(TextScreen& t, ConsoleParser& parser, const char* bytes, size_t length);

@@ -1,6 +1,7 @@
 // Composing the graphics planes and the text layer into one picture of colour indices.
 #include "render/screen_picture.h"
 
+#include "pc98/shared_field.h"
 #include "render/screen_image.h"
 #include "render/text_cells.h"
 
@@ -54,12 +55,14 @@ void draw_text(const TextScreen& t, const GlyphFont& font, TextBlink blink, int 
             if (cell.part != CELL_FULL_RIGHT) draw_cell(cell, column, row, font, blink.characters_on, out);
         }
     }
-    if (!t.cursor_shown || !blink.cursor_on || t.cursor_row < row0 || t.cursor_row >= row1 ||
-        t.cursor_column >= kTextColumns)
+    // The device may change under the reader: each field is read once, and bounded here.
+    const int cursor_row = read_once(t.cursor_row), cursor_column = read_once(t.cursor_column);
+    if (!t.cursor_shown || !blink.cursor_on || cursor_row < row0 || cursor_row >= row1 ||
+        cursor_column >= kTextColumns)
         return;
     const uint8_t white = text_colour(kTextWhite);
     for (int line = kCellHeight - kCursorLines; line < kCellHeight; ++line) {
-        uint8_t* px = out + (t.cursor_row * kCellHeight + line) * kScreenWidth + t.cursor_column * kCellWidth;
+        uint8_t* px = out + (cursor_row * kCellHeight + line) * kScreenWidth + cursor_column * kCellWidth;
         for (int x = 0; x < kCellWidth; ++x) px[x] = white;
     }
 }

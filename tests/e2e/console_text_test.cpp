@@ -127,6 +127,29 @@ TEST(ConsoleText, UsageRunNeverCreatesOrTakesOverADevice) {
     }
 }
 
+// A found name holding an escape sequence, with a code page 932 lead byte that upper case
+// keeps before its final "m": on the text screen it is characters, and what follows it, in
+// this run and the next, stays shown.
+TEST(ConsoleText, ANameIsCharactersOnTheScreenAndNeverASequence) {
+    TextRun run;
+    write_file(run.dir.file("A\x1b[16\x83m.ZRV"), tiny_zrv(0, 0, std::string("\x01\0\0\0", 4)));
+    ASSERT_EQ(run.zrvl({"-I", "*.ZRV"}).exit_code, 0);
+    ASSERT_EQ(run.zrvl({"*.ZRV"}).exit_code, 0);
+    const std::vector<std::string> rows = run.rows();
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[0], "\"A?[16ノ.ZRV\"");
+    EXPECT_EQ(rows[1], "Type     : zrv");
+    EXPECT_EQ(rows[5], "\"A?[16ノ.ZRV\"");  // the next run's line, shown as well
+    std::string error;
+    ScreenDevice* s = map_device_file(run.device, error);
+    ASSERT_NE(s, nullptr) << error;
+    EXPECT_EQ(s->text.attribute, kTextWhite);
+    for (int row = 0; row < 6; ++row)
+        for (int column = 0; column < kTextColumns; ++column)
+            EXPECT_TRUE(s->text.cells[row][column].attribute & TA_SHOWN) << row << "," << column;
+    munmap(s, sizeof(ScreenDevice));
+}
+
 TEST(ConsoleText, HighResolutionRefusalIsOnTheTextScreen) {
     TextRun run;
     ASSERT_EQ(run_process("pc98screen", {"machine", "hires"}, run.options()).exit_code, 0);

@@ -6,6 +6,7 @@
 #include "base/texts.h"
 #include "palette/presets.h"
 #include "pc98/screen.h"
+#include "support/child.h"
 #include "support/console_texts.h"
 #include "support/cp932.h"
 #include "support/picture_bytes.h"
@@ -61,6 +62,19 @@ int text_hidden(const std::string& device) {
     return reinterpret_cast<const ScreenDevice*>(bytes.data())->text_hidden;
 }
 
+// The device's display state as a run's end leaves it, or what differs from that.
+std::string display_given_back(const std::string& device) {
+    const std::string bytes = read_file(device);
+    if (bytes.size() != sizeof(ScreenDevice)) return "no device";
+    const auto* s = reinterpret_cast<const ScreenDevice*>(bytes.data());
+    std::string wrong;
+    if (s->text_hidden) wrong += " text screen off;";
+    if (!s->text.function_keys_shown) wrong += " function-key line hidden;";
+    if (!s->text.cursor_shown) wrong += " cursor hidden;";
+    if (s->key_waiter) wrong += " waiting for a key;";
+    return wrong.empty() ? "given back" : wrong;
+}
+
 // A directory with PIC.ZRV and the device beside it.
 struct Scene {
     Scene() { write_file(dir.file("PIC.ZRV"), picture()); }
@@ -82,6 +96,19 @@ void start_zrvl(TerminalProgram& job, Seat seat, const Scene& scene, const std::
 
 const std::string kFound = "\"PIC.ZRV\"\n";
 const std::string kLinkTarget(1040, 't');
+const std::string kPicturePalette = palette_bytes(preset_palettes[kDefaultPreset]);
+const std::string kUsersOwn = "the user's own PIC.RGB, of another length";
+
+// A saver that keeps what the palette file beside its MAG file holds, as SEEN.
+void write_seeing_saver(const Scene& s) { write_script(s.dir.file("seen"), "cat PIC.RGB > SEEN\n"); }
+
+// A temporary file of zrvl's, 48 bytes, two minutes old, of a writer with the process id.
+std::string write_partial_file(const Scene& s, pid_t writer) {
+    const std::string name = ".partial-zrvl-" + std::to_string(writer) + "-aB3xYz";
+    write_file(s.dir.file(name), std::string(48, 'p'));
+    set_file_age(s.dir.file(name), 120);
+    return name;
+}
 
 struct RunFault {
     const char* name;
@@ -157,6 +184,51 @@ const RunFault kRunFaults[] = {
      .setup = [](const Scene& s) { write_script(s.dir.file("killed"), "kill -KILL $$\n"); },
      .out = kFound,
      .files = {"PIC.ZRV", "killed"}},
+    {.name = "R_beside_a_saver_keeps_the_palette_file_for_both",
+     .args = {"-R", "-E./seen", "PIC.ZRV"},
+     .setup = write_seeing_saver,
+     .out = kFound,
+     .files = {"PIC.RGB", "PIC.ZRV", "SEEN", "seen"},
+     .bytes = {{"PIC.RGB", kPicturePalette}, {"SEEN", kPicturePalette}}},
+    {.name = "users_own_palette_file_comes_back_after_the_saver",
+     .args = {"-E./seen", "PIC.ZRV"},
+     .setup = [](const Scene& s) {
+         write_seeing_saver(s);
+         write_file(s.dir.file("PIC.RGB"), kUsersOwn);
+     },
+     .out = kFound,
+     .files = {"PIC.RGB", "PIC.ZRV", "SEEN", "seen"},
+     .bytes = {{"PIC.RGB", kUsersOwn}, {"SEEN", kPicturePalette}}},
+    {.name = "users_own_palette_link_comes_back_after_the_saver",
+     .args = {"-M", "PIC.ZRV"},
+     .setup = [](const Scene& s) {
+         write_file(s.dir.file("TARGET"), kLinkTarget);
+         symlink("TARGET", s.dir.file("PIC.RGB").c_str());
+     },
+     .out = kFound,
+     .files = {"PIC.MAG", "PIC.RGB", "PIC.ZRV", "TARGET"},
+     .bytes = {{"TARGET", kLinkTarget}}},
+    {.name = "users_own_palette_file_comes_back_after_a_break",
+     .args = {"-E./seen", "-K", "PIC.ZRV"},
+     .input = "\x03",
+     .setup = [](const Scene& s) {
+         write_seeing_saver(s);
+         write_file(s.dir.file("PIC.RGB"), kUsersOwn);
+     },
+     .out = kFound + text_break + "\n",
+     .exit_code = 1,
+     .files = {"PIC.RGB", "PIC.ZRV", "seen"},
+     .bytes = {{"PIC.RGB", kUsersOwn}}},
+    {.name = "stale_temporary_file_of_a_killed_run_goes",
+     .args = {"-R", "PIC.ZRV"},
+     .setup = [](const Scene& s) { write_partial_file(s, ended_process_id()); },
+     .out = kFound,
+     .files = {"PIC.RGB", "PIC.ZRV"}},
+    {.name = "temporary_file_of_a_running_writer_stays",
+     .args = {"-R", "PIC.ZRV"},
+     .setup = [](const Scene& s) { write_partial_file(s, getpid()); },
+     .out = kFound,
+     .files = {".partial-zrvl-" + std::to_string(getpid()) + "-aB3xYz", "PIC.RGB", "PIC.ZRV"}},
     {.name = "utf8_name_on_a_pipe_is_its_bytes",
      .args = {"\xe7\xb5\xb5"},
      .setup = [](const Scene& s) { write_file(s.dir.file("\xe7\xb5\xb5.ZRV"), picture()); },
@@ -242,11 +314,11 @@ const SignalCase kSignalCases[] = {
 
 class KeyWaitSignals : public testing::TestWithParam<SignalCase> {};
 
-TEST_P(KeyWaitSignals, TerminalComesBackAndNoPaletteFileIsLeft) {
+TEST_P(KeyWaitSignals, TerminalAndDisplayComeBackAndNoPaletteFileIsLeft) {
     const SignalCase& c = GetParam();
     Scene scene;
     TerminalProgram job;
-    start_zrvl(job, Seat::terminal_group, scene, {"-M", "-K", "PIC.ZRV"});
+    start_zrvl(job, Seat::terminal_group, scene, {"-T", "-M", "-K", "PIC.ZRV"});
     ASSERT_TRUE(job.wait_for_key_wait()) << job.out();
     ASSERT_EQ(job.pty.lflag() & kLineMode, 0u) << "not in key mode";
     ASSERT_TRUE(file_exists(scene.dir.file("PIC.RGB")));
@@ -259,6 +331,7 @@ TEST_P(KeyWaitSignals, TerminalComesBackAndNoPaletteFileIsLeft) {
         EXPECT_EQ(job.out(), shown + kShowCursor);
         EXPECT_EQ(job.pty.lflag() & kLineMode, kLineMode);
         EXPECT_EQ(job.key_waiter(), 0u) << "the device still names it as waiting for a key";
+        EXPECT_EQ(display_given_back(scene.device()), "given back");
         EXPECT_EQ(names_in(scene.dir.path), std::vector<std::string>{"PIC.ZRV"});
         return;
     }
@@ -280,11 +353,42 @@ TEST_P(KeyWaitSignals, TerminalComesBackAndNoPaletteFileIsLeft) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(job.out(), shown + after);
     EXPECT_EQ(job.pty.lflag() & kLineMode, kLineMode);
+    EXPECT_EQ(display_given_back(scene.device()), "given back");
     EXPECT_EQ(names_in(scene.dir.path), (std::vector<std::string>{"PIC.MAG", "PIC.ZRV"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, KeyWaitSignals, testing::ValuesIn(kSignalCases),
                          RowName());
+
+// Where standard error is no terminal, the machine's sequences that show the function-key
+// line and the cursor end an ending signal's output, as they end a run's.
+TEST(KeyWaitEnding, ASignalOnPipesWritesTheShowSequencesAsTheEndDoes) {
+    Scene scene;
+    TerminalProgram job;
+    start_zrvl(job, Seat::pipes, scene, {"-K", "PIC.ZRV"});
+    ASSERT_TRUE(job.wait_for_key_wait()) << job.out();
+    ASSERT_EQ(kill(job.pid(), SIGTERM), 0);
+    const int status = job.wait_status();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_EQ(job.out(), std::string(kHideKeysLine) + kFound + kShowKeysLine);
+    EXPECT_EQ(display_given_back(scene.device()), "given back");
+}
+
+// The device cut short under a key wait: the next look at the key buffer faults. The
+// terminal comes back first, and the end is by that fault, also when giving the device
+// back faults again; a palette file for the saver goes as on any ending signal.
+TEST(KeyWaitEnding, TheDeviceCutShortGivesTheTerminalBackAndEndsByTheFault) {
+    Scene scene;
+    TerminalProgram job;
+    start_zrvl(job, Seat::terminal_group, scene, {"-M", "-K", "PIC.ZRV"});
+    ASSERT_TRUE(job.wait_for_key_wait()) << job.out();
+    ASSERT_EQ(truncate(scene.device().c_str(), 0), 0);
+    const int status = job.wait_status();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) << "status " << status;
+    EXPECT_EQ(job.out(), std::string(kHideCursor) + kFound + kShowCursor);
+    EXPECT_EQ(job.pty.lflag() & kLineMode, kLineMode) << "terminal left in key mode";
+    EXPECT_EQ(names_in(scene.dir.path), std::vector<std::string>{"PIC.ZRV"});
+}
 
 // ---- The saver on the terminal --------------------------------------------------------
 
@@ -317,6 +421,37 @@ TEST(SaverOnTheTerminal, SignalWhileTheSaverRunsLeavesNoPaletteFile) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
     EXPECT_EQ(job.out(), kHideCursor + kFound + "saver running\n" + kShowCursor);
     EXPECT_EQ(names_in(scene.dir.path), (std::vector<std::string>{"PIC.ZRV", "hang"}));
+}
+
+TEST(SaverOnTheTerminal, SignalWhileTheSaverRunsPutsTheUsersPaletteFileBack) {
+    HangingSaver scene;
+    write_file(scene.dir.file("PIC.RGB"), kUsersOwn);
+    TerminalProgram job;
+    start_zrvl(job, Seat::terminal_session, scene, {"-E./hang", "PIC.ZRV"});
+    ASSERT_TRUE(job.wait_for_output("saver running\n")) << job.out();
+    EXPECT_EQ(read_file(scene.dir.file("PIC.RGB")), kPicturePalette) << "the saver's palette file";
+    kill(job.pid(), SIGTERM);
+    const int status = job.wait_status();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_EQ(names_in(scene.dir.path), (std::vector<std::string>{"PIC.RGB", "PIC.ZRV", "hang"}));
+    EXPECT_EQ(read_file(scene.dir.file("PIC.RGB")), kUsersOwn);
+}
+
+// SIGKILL ends a run with nothing put right: the saver's palette file stays, and the user's
+// own file of that name waits beside it under the run's name, as the manual page says.
+TEST(SaverOnTheTerminal, KilledOutrightWhileTheSaverRunsTheUsersPaletteFileWaitsBesideIt) {
+    HangingSaver scene;
+    write_file(scene.dir.file("PIC.RGB"), kUsersOwn);
+    TerminalProgram job;
+    start_zrvl(job, Seat::terminal_session, scene, {"-E./hang", "PIC.ZRV"});
+    ASSERT_TRUE(job.wait_for_output("saver running\n")) << job.out();
+    const std::string kept = ".PIC.RGB.zrvl-" + std::to_string(job.pid());
+    kill(job.pid(), SIGKILL);
+    const int status = job.wait_status();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    EXPECT_EQ(names_in(scene.dir.path), (std::vector<std::string>{kept, "PIC.RGB", "PIC.ZRV", "hang"}));
+    EXPECT_EQ(read_file(scene.dir.file(kept)), kUsersOwn);
+    EXPECT_EQ(read_file(scene.dir.file("PIC.RGB")), kPicturePalette);
 }
 
 TEST(SaverOnTheTerminal, KeyModeComesBackWhenTheSaverReturns) {
@@ -376,7 +511,7 @@ const NameCase kNameCases[] = {
     {.name = "control_characters_cannot_steer_the_terminal",
      .file = "a\x1b[2J\x9b.ZRV",
      .argument = "a*",
-     .shown = "\"A?[2J\x9b.ZRV\"\n"},
+     .shown = "\"A?[2J?.ZRV\"\n"},
     {.name = "eight_bit_controls_in_utf8_neither",
      .file = "b\xc2\x9b" "2J.ZRV",
      .argument = "b*",

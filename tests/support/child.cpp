@@ -40,6 +40,12 @@ int finish_child(pid_t pid, int seconds) {
     }
 }
 
+pid_t ended_process_id() {
+    const pid_t pid = start_child([] {});
+    finish_child(pid);
+    return pid;
+}
+
 int run_in_child(const std::function<void()>& body, const ChildOptions& options) {
     const pid_t pid = start_child(body, options);
     if (pid < 0) return -1;

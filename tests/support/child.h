@@ -30,3 +30,7 @@ int run_in_child(const std::function<void()>& body, const ChildOptions& options 
 // program it starts (default handling, nothing blocked, whatever the test process set),
 // and no core files from the signals a test sends.
 void as_from_a_shell();
+
+// The process id of a child that has ended and been waited for: an id that names no
+// running program, as one left behind by a program that was killed.
+pid_t ended_process_id();

@@ -52,3 +52,6 @@ void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 // An executable shell script: "#!/bin/sh" and the body.
 void write_script(const std::string& path, const std::string& body);
+
+// Sets the file's access and modification times `seconds` before now, as of a file left long ago.
+void set_file_age(const std::string& path, int seconds);

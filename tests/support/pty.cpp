@@ -208,12 +208,14 @@ int TerminalProgram::wait_status(int flags) {
 }
 
 int TerminalProgram::finish() {
+    const int status = finish_status();
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int TerminalProgram::finish_status() {
     const int status = wait_status();
-    if (status == -1) {
-        if (pid_ > 0 && !exited()) kill(pid_, SIGKILL);
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (status == -1 && pid_ > 0 && !exited()) kill(pid_, SIGKILL);
+    return status;
 }
 
 // The device names the program as waiting for a key; without a device, /proc tells

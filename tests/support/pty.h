@@ -97,6 +97,8 @@ public:
     int wait_status(int flags = 0);
     // Waits up to 10 s for the end (then kills it): its exit code, or -1.
     int finish();
+    // The same, with the wait status (an end by a signal told apart), or -1 after the kill.
+    int finish_status();
     // All the program has shown so far.
     const std::string& out() const { return out_; }
 

@@ -5,7 +5,10 @@
 #include "pc98/screen.h"
 #include "support/device_dir.h"
 #include "support/process.h"
+#include "support/child.h"
 #include "support/row_name.h"
+#include "support/status_assert.h"
+#include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +143,67 @@ TEST(DeviceTakeover, ProgramsStartingTogetherShareOneNewDevice) {
             expected[offsetof(ScreenDevice, planes) + 40000 + i] = static_cast<char>(0xA0 | i);
         ASSERT_EQ(read_file(path), expected) << "round " << round;
     }
+}
+
+// Root taking over a user's version-1 device gives the new file the user's owner, group and
+// mode: the user can still write to it afterwards.
+TEST(DeviceTakeover, ByAnotherUserTheOwnerAndGroupStay) {
+    if (geteuid() != 0) GTEST_SKIP() << "taking over another user's device needs root";
+    TempDir dir;
+    const std::string path = dir.file("screen");
+    const std::string v1 = version1_device();
+    write_file(path, v1);
+    ASSERT_EQ(chown(path.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+
+    const ScreenDevice* s = nullptr;
+    ASSERT_TRUE(is_ok(screen_device_map_read_only(path.c_str(), s)));
+    munmap(const_cast<ScreenDevice*>(s), sizeof(ScreenDevice));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kUnprivilegedId);
+    EXPECT_EQ(st.st_gid, kUnprivilegedId);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(read_file(path), taken_over(v1));
+    // Its owner opens it for writing as before.
+    EXPECT_EQ(run_in_child(
+                  [&] {
+                      ScreenDevice* mine = nullptr;
+                      _exit(screen_device_map(path.c_str(), mine).ok() ? 0 : 1);
+                  },
+                  {.unprivileged = true}),
+              0);
+}
+
+// A user who could not give the new file the old one's owner leaves the device as it was:
+// the program is refused with the reason, and the device's owner takes it over later.
+TEST(DeviceTakeover, ThatCannotKeepTheOwnerIsRefusedAndLeavesTheDevice) {
+    if (geteuid() != 0) GTEST_SKIP() << "a device of another user's needs root to set up";
+    TempDir dir;
+    const std::string path = dir.file("screen");
+    const std::string v1 = version1_device();
+    write_file(path, v1);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);  // root's, readable by everyone
+    ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+    const std::string reason =
+        "cannot take over the version-1 device: it would not keep its owner and group (Operation not permitted); "
+        "its owner or root can";
+    EXPECT_EQ(run_in_child(
+                  [&] {
+                      const ScreenDevice* s = nullptr;
+                      const Status mapped = screen_device_map_read_only(path.c_str(), s);
+                      _exit(!mapped.ok() && mapped.error == reason ? 0 : 1);
+                  },
+                  {.unprivileged = true}),
+              0);
+    EXPECT_EQ(read_file(path), v1);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path)) entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1) << "a half-made device left beside it";
 }
 
 struct Version1Refusal {

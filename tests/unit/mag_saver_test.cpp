@@ -42,7 +42,9 @@ struct FakeSaver {
     std::string script;
 };
 
+// The settings of -E with the saver's name.
 void set_saver(Settings& settings, const std::string& name) {
+    settings.mag_save = settings.write_palette_file = 1;
     std::snprintf(settings.saver_name, sizeof settings.saver_name, "%s", name.c_str());
 }
 
@@ -98,8 +100,8 @@ TEST_P(SaverArguments, SaverGetsTheAreaAndTheMagNameAsTwoArgumentsThenThePalette
     FakeSaver saver;
     Settings settings;
     set_saver(settings, saver.script);
-    const Placed state = placed(saver.dir, c.x0, c.y0, c.width, c.height);
-    run_mag_saver(settings, state.picture, state.file.rgb_path, c.path);
+    Placed state = placed(saver.dir, c.x0, c.y0, c.width, c.height);
+    run_mag_saver(settings, state.picture, state.file, c.path);
     // The saver has finished by the time run_mag_saver returns.
     ASSERT_TRUE(saver.ran());
     EXPECT_EQ(saver.lines("args.txt"), std::vector<std::string>({"2", c.area, c.mag_name}));
@@ -113,8 +115,8 @@ TEST(MagSaver, ABareNameIsLookedForOnPath) {
     ScopedEnv path("PATH", saver.dir.path + ":/usr/bin:/bin");
     Settings settings;
     set_saver(settings, "mysaver");
-    const Placed state = placed(saver.dir, 0, 0, 14, 128);
-    run_mag_saver(settings, state.picture, state.file.rgb_path, "PIC.ZRV");
+    Placed state = placed(saver.dir, 0, 0, 14, 128);
+    run_mag_saver(settings, state.picture, state.file, "PIC.ZRV");
     ASSERT_TRUE(saver.ran());
     EXPECT_EQ(saver.lines("args.txt"), std::vector<std::string>({"2", "-s0,0,111,127", "PIC.MAG"}));
     EXPECT_FALSE(file_exists(state.file.rgb_path));
@@ -133,8 +135,8 @@ TEST(MagSaver, ASaverThatCannotStartIsPassedOverAndThePaletteFileStillGoes) {
         SCOPED_TRACE(name);
         Settings settings;
         set_saver(settings, name);
-        const Placed state = placed(saver.dir, 0, 0, 80, 400);
-        run_mag_saver(settings, state.picture, state.file.rgb_path, "PIC.ZRV");
+        Placed state = placed(saver.dir, 0, 0, 80, 400);
+        run_mag_saver(settings, state.picture, state.file, "PIC.ZRV");
         EXPECT_FALSE(file_exists(state.file.rgb_path));
     }
     EXPECT_FALSE(saver.ran());
@@ -147,7 +149,7 @@ TEST(MagSaver, AMissingPaletteFileIsNoMatter) {
     set_saver(settings, saver.script);
     Placed state = placed(saver.dir, 0, 0, 80, 400);
     std::remove(state.file.rgb_path);
-    run_mag_saver(settings, state.picture, state.file.rgb_path, "PIC.ZRV");
+    run_mag_saver(settings, state.picture, state.file, "PIC.ZRV");
     EXPECT_TRUE(saver.ran());
 }
 
@@ -161,7 +163,7 @@ TEST(MagSaver, TheSaverStartsWithDefaultSignalsAndNoneBlocked) {
     FakeSaver saver;
     Settings settings;
     set_saver(settings, saver.script);
-    const Placed state = placed(saver.dir, 0, 0, 80, 400);
+    Placed state = placed(saver.dir, 0, 0, 80, 400);
     // As in a picture run: Ctrl+C ignored; and a few signals blocked for good measure.
     auto old_int = std::signal(SIGINT, SIG_IGN), old_hup = std::signal(SIGHUP, SIG_IGN);
     sigset_t block, old_mask;
@@ -169,7 +171,7 @@ TEST(MagSaver, TheSaverStartsWithDefaultSignalsAndNoneBlocked) {
     sigaddset(&block, SIGTERM);
     sigaddset(&block, SIGUSR1);
     sigprocmask(SIG_BLOCK, &block, &old_mask);
-    run_mag_saver(settings, state.picture, state.file.rgb_path, "PIC.ZRV");
+    run_mag_saver(settings, state.picture, state.file, "PIC.ZRV");
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     std::signal(SIGINT, old_int);
     std::signal(SIGHUP, old_hup);
@@ -186,14 +188,14 @@ TEST(MagSaver, WhatWasWrittenBeforeComesBeforeTheSaversOutput) {
     FakeSaver saver;
     Settings settings;
     set_saver(settings, saver.script);
-    const Placed state = placed(saver.dir, 0, 0, 80, 400);
+    Placed state = placed(saver.dir, 0, 0, 80, 400);
     // Standard output goes to a file for the call; a text without a newline stays in
     // the buffer of a terminal as of a pipe until it is flushed.
     std::string out;
     {
         const CapturedStream stdout_file(1);
         std::fputs("found PIC.ZRV ", stdout);
-        run_mag_saver(settings, state.picture, state.file.rgb_path, "PIC.ZRV");
+        run_mag_saver(settings, state.picture, state.file, "PIC.ZRV");
         std::fputs("after\n", stdout);
         out = stdout_file.text();
     }

@@ -57,6 +57,15 @@ const RowsCase kRowsCases[] = {
      .rows = {"ABCD"}, .cursor_row = 1, .cursor_column = 5},
     {.name = "sequence_split_between_writes", .writes = {"a\x1b", "[", "31", "mb"}, .rows = {"ab"},
      .cursor_row = 1, .cursor_column = 3},
+    // A byte that belongs to no sequence ends the one it meets and counts as text.
+    {.name = "byte_80h_and_above_ends_a_sequence", .writes = {"A\x1b[16\x83m.ZRV"}, .rows = {"Aノ.ZRV"},
+     .cursor_row = 1, .cursor_column = 8},
+    {.name = "control_code_ends_a_sequence", .writes = {"a\x1b[31\nb"}, .rows = {"a", "b"}, .cursor_row = 2,
+     .cursor_column = 2},
+    {.name = "escape_ends_a_sequence_and_begins_one", .writes = {"a\x1b[3\x1b[mb"}, .rows = {"ab"},
+     .cursor_row = 1, .cursor_column = 3},
+    {.name = "high_byte_ends_a_short_sequence", .writes = {"\x1b=\x82\xa0"}, .rows = {"あ"}, .cursor_row = 1,
+     .cursor_column = 3},
 };
 
 class TextRows : public testing::TestWithParam<RowsCase> {};
@@ -117,6 +126,26 @@ TEST_P(TextAttributes, EscMSetsTheAttributeOfWhatFollows) {
 
 INSTANTIATE_TEST_SUITE_P(Sequences, TextAttributes, testing::ValuesIn(kAttributeCases),
                          RowName());
+
+// A file name goes on the screen as characters: its escape and control bytes as '?', so that
+// nothing in it changes how the text after it is shown.
+TEST(TextNames, ANameIsCharactersAndNeverASequence) {
+    Console console;
+    const std::string name = "A\x1b[16\x83m\x1b[>5h.ZRV\x07";
+    text_screen_write_characters(console.t, console.parser, name.data(), name.size());
+    console.write(" X");
+    EXPECT_EQ(console.row(0), "A?[16ノ?[>5h.ZRV? X");
+    EXPECT_EQ(console.t.attribute, kTextWhite);
+    EXPECT_EQ(console.t.cursor_shown, 1);
+    for (int column = 0; column < 21; ++column) EXPECT_EQ(console.t.cells[0][column].attribute, kTextWhite) << column;
+}
+
+TEST(TextNames, ANamesLastLeadByteStandsAlone) {
+    Console console;
+    text_screen_write_characters(console.t, console.parser, "\x83", 1);
+    console.write("A");  // with the lead byte, "\x83A" would be one full-width character
+    EXPECT_EQ(console.row(0), "\uFFFDA");
+}
 
 TEST(TextScroll, TwentyFourRowsWithTheFunctionKeyRowTwentyFiveWithout) {
     for (bool function_keys : {true, false}) {

@@ -2,6 +2,7 @@
 #include "command_line/command_line.h"
 
 #include "base/version.h"
+#include "host/shown_name.h"
 
 #include <charconv>
 #include <cstdio>
@@ -14,7 +15,7 @@ constexpr int kVersionCode = 256;  // past every option letter
 }  // namespace
 
 void usage_error(const ToolUsage& tool, const std::string& why) {
-    std::fprintf(stderr, "%s: %s\n%s", tool.name, why.c_str(), tool.usage);
+    std::fprintf(stderr, "%s: %s\n%s", tool.name, shown_name(why).c_str(), tool.usage);
     std::exit(2);
 }
 

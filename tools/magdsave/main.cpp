@@ -4,6 +4,7 @@
 #include "render/screen_image.h"
 #include "mag_encoder/mag_encode.h"
 #include "host/program_exit.h"
+#include "host/shown_name.h"
 #include "saver/saver_command.h"
 
 #include <cstdio>
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     const std::string area = argv[1];
     if (!clip_to_screen(command)) {
         std::fprintf(stderr, "magdsave: the area %s lies off the screen; %s not written\n", area.c_str() + 2,
-                     command.name.c_str());
+                     shown_name(command.name).c_str());
         return 1;
     }
     // MAG keeps whole bytes of 8 pixels.
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     const IndexedImage image = screen_area_image(s, command.x1, command.y1, command.x2, command.y2, palette);
     const std::vector<uint8_t> mag = mag_encode(image, command.x1, command.y1);
     if (Status written = replace_file(command.name, mag.data(), mag.size()); !written.ok()) {
-        std::fprintf(stderr, "magdsave: cannot write %s: %s\n", command.name.c_str(), written.error.c_str());
+        std::fprintf(stderr, "magdsave: cannot write %s: %s\n", shown_name(command.name).c_str(), written.error.c_str());
         return 1;
     }
     return 0;

@@ -12,6 +12,7 @@
 #include "host/file_replace.h"
 #include "host/key_waiter.h"
 #include "host/program_exit.h"
+#include "host/shown_name.h"
 #include "host/unifont.h"
 #include "pc98/screen.h"
 #include "png/png_io.h"
@@ -49,8 +50,9 @@ constexpr ToolUsage kTool = {"pc98screen", kUsage};
 
 [[noreturn]] void usage_error(const std::string& why) { ::usage_error(kTool, why); }
 
+// Says what failed (names in it as shown_name shows them) and ends with code 1.
 [[noreturn]] void fail(const std::string& what) {
-    std::cerr << "pc98screen: " << what << "\n";
+    std::cerr << "pc98screen: " << shown_name(what) << "\n";
     std::exit(1);
 }
 
@@ -130,9 +132,15 @@ void print_status(const ScreenDevice& s) {
     std::printf("waiting_for_key: %s\n", is_waiting_for_key(s) ? "yes" : "no");
 }
 
-// The text screen as shown, one line a row, trailing blanks cut.
+// The text screen as shown, one line a row, trailing blanks cut; a control code that
+// another program left in a cell shows as '?', so that the cells cannot steer the terminal.
 void print_text(const TextScreen& t) {
-    for (int row = 0; row < kTextRows; ++row) std::printf("%s\n", text_row_utf8(t, row).c_str());
+    for (int row = 0; row < kTextRows; ++row) std::printf("%s\n", shown_name(text_row_utf8(t, row)).c_str());
+}
+
+// Ends with code 1 when what was printed on standard output could not all be written.
+void check_printed() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) fail(std::string("standard output: ") + std::strerror(errno));
 }
 
 // The command line: the command and its operands, and the options given.
@@ -239,6 +247,7 @@ int run(int argc, char** argv) {
         if (command == "status") print_status(screen_device_read_only_or_exit());
         else if (command == "text") print_text(screen_device_read_only_or_exit().text);
         else screen_power_on(screen_device_or_exit());
+        check_printed();
         return 0;
     }
     usage_error("unknown command '" + command + "'");

@@ -1,6 +1,8 @@
 // Comparing the device with the last frame drawn, band by band.
 #include "shown_state.h"
 
+#include "pc98/shared_field.h"
+
 #include <cstring>
 
 namespace {
@@ -21,8 +23,9 @@ Bands blinking_rows(const TextScreen& t) {
 
 // The band of the cursor's row while the cursor is drawn at all, else none.
 Bands cursor_band(const ScreenDevice& s) {
-    if (s.text_hidden || !s.text.cursor_shown || s.text.cursor_row >= kTextRows) return 0;
-    return 1u << s.text.cursor_row;
+    const int row = read_once(s.text.cursor_row);  // the device may change meanwhile: read once, bounded here
+    if (s.text_hidden || !s.text.cursor_shown || row >= kTextRows) return 0;
+    return 1u << row;
 }
 
 // The bands where the planes' lines or the text rows differ.

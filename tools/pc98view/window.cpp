@@ -11,6 +11,8 @@
 #include "snapshot.h"
 #include "title.h"
 
+#include "host/mapping_guard.h"
+#include "host/shown_name.h"
 #include "pc98/vsync.h"
 #include "render/pixel_shape.h"
 
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -198,10 +201,29 @@ void snapshot(const Monitor& m) {
     std::fflush(stdout);
 }
 
-// Puts key codes in the key buffer; a full buffer drops them, as the machine's does.
-void type_keys(KeyQueue* keys, const std::string& codes) {
-    if (!keys) return;
-    for (char c : codes) key_queue_put(*keys, static_cast<uint8_t>(c));
+// Puts key codes in the key buffer; a full buffer drops them, as the machine's does. False
+// when the device's file was cut short under it.
+bool type_keys(KeyQueue* keys, const std::string& codes) {
+    if (!keys) return true;
+    return run_on_mapping(keys, sizeof *keys, [&] {
+        for (char c : codes) key_queue_put(*keys, static_cast<uint8_t>(c));
+    });
+}
+
+// The device's state that the title shows, copied from the live device: false when its file
+// was cut short under it.
+bool take_title_state(const ScreenDevice& s, ScreenDevice& state) {
+    return run_on_mapping(&s, sizeof s, [&] {
+        std::memcpy(&state, &s, offsetof(ScreenDevice, planes));
+        state.key_waiter = s.key_waiter;
+    });
+}
+
+// The viewer's end on a device whose file was cut short while it was shown.
+int cut_short(const std::string& device_path) {
+    std::fprintf(stderr, "pc98view: screen device %s: cut short while shown; the window closes\n",
+                 shown_name(device_path).c_str());
+    return 1;
 }
 
 // True when SDL would run without a display (its dummy or offscreen driver).
@@ -231,6 +253,7 @@ void toggle_fullscreen(SDL_Window* window) {
 int show(Monitor& m, const ScreenDevice& s, KeyQueue* keys, const std::string& device_path, const GlyphFont& font) {
     const PictureLayers layers{.black_while_graphics_off = true, .text = &font, .blink = {}};
     auto shown = std::make_unique<ShownState>();
+    auto title_state = std::make_unique<ScreenDevice>();
     Frame frame;
     std::string title;
     uint64_t frames = 0;
@@ -247,13 +270,13 @@ int show(Monitor& m, const ScreenDevice& s, KeyQueue* keys, const std::string& d
                 else if (e.window.event == SDL_WINDOWEVENT_EXPOSED && m.laid_out)
                     SDL_UpdateWindowSurface(m.window);
             } else if (e.type == SDL_TEXTINPUT) {
-                type_keys(keys, text_key_codes(e.text.text, text_modifiers));
+                if (!type_keys(keys, text_key_codes(e.text.text, text_modifiers))) return cut_short(device_path);
             } else if (e.type == SDL_KEYDOWN) {
                 text_modifiers = e.key.keysym.mod;  // the text of this key press follows it
                 int scale = 1;
                 const ViewerCommand command = viewer_command(e.key.keysym, scale);
                 if (command == VC_NONE) {
-                    type_keys(keys, control_key_codes(e.key.keysym));
+                    if (!type_keys(keys, control_key_codes(e.key.keysym))) return cut_short(device_path);
                     continue;
                 }
                 if (e.key.repeat) continue;
@@ -265,7 +288,9 @@ int show(Monitor& m, const ScreenDevice& s, KeyQueue* keys, const std::string& d
                 if (command == VC_SNAPSHOT) snapshot_asked = true;
             }
         }
-        const Bands bands = take_changes(s, blink_phase(frames), *shown);
+        Bands bands = 0;
+        if (!run_on_mapping(&s, sizeof s, [&] { bands = take_changes(s, blink_phase(frames), *shown); }))
+            return cut_short(device_path);
         int y0 = 0, y1 = kScreenHeight;
         if (bands) frame.redraw(shown->screen, {layers.black_while_graphics_off, layers.text, shown->blink}, bands, y0, y1);
         if ((bands || !m.laid_out) && !m.show_frame(frame.argb, y0, y1)) {
@@ -274,7 +299,8 @@ int show(Monitor& m, const ScreenDevice& s, KeyQueue* keys, const std::string& d
         }
         if (snapshot_asked) snapshot(m);
         if (frames++ % kTitleFrames == 0) {
-            const std::string now = window_title(device_path, s);
+            if (!take_title_state(s, *title_state)) return cut_short(device_path);
+            const std::string now = window_title(device_path, *title_state);
             if (now != title) SDL_SetWindowTitle(m.window, (title = now).c_str());
         }
         wait_frame(due);

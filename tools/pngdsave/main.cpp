@@ -5,6 +5,7 @@
 #include "render/pixel_shape.h"
 #include "render/screen_image.h"
 #include "host/program_exit.h"
+#include "host/shown_name.h"
 #include "saver/saver_command.h"
 
 #include <cstdio>
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
     const std::string area = argv[1];
     if (!clip_to_screen(command)) {
         std::fprintf(stderr, "pngdsave: the area %s lies off the screen; %s not written\n", area.c_str() + 2,
-                     png_name.c_str());
+                     shown_name(png_name).c_str());
         return 1;
     }
     const ScreenDevice& s = screen_device_read_only_or_exit();
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     image.offset_x = command.x1, image.offset_y = command.y1;
     set_monitor_pixels(image);
     if (Status written = write_indexed_png(png_name, image); !written.ok()) {
-        std::fprintf(stderr, "pngdsave: cannot write %s: %s\n", png_name.c_str(), written.error.c_str());
+        std::fprintf(stderr, "pngdsave: cannot write %s: %s\n", shown_name(png_name).c_str(), written.error.c_str());
         return 1;
     }
     return 0;

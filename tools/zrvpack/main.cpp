@@ -3,6 +3,7 @@
 
 #include "command_line/command_line.h"
 #include "host/file_replace.h"
+#include "host/shown_name.h"
 #include "png/png_io.h"
 #include "zrv_encoder/picture_pack.h"
 
@@ -73,7 +74,7 @@ bool picture_file_name(const std::string& path) {
 
 // Says why the work failed; exit code 1.
 int fail(const std::string& message) {
-    std::fprintf(stderr, "zrvpack: %s\n", message.c_str());
+    std::fprintf(stderr, "zrvpack: %s\n", shown_name(message).c_str());
     return 1;
 }
 
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
     if (!manifest.empty()) {
         std::vector<std::string> notes;
         if (Status read = manifest_pictures(manifest, pictures, notes); !read.ok()) return fail(read.error);
-        for (const std::string& note : notes) std::fprintf(stderr, "zrvpack: %s\n", note.c_str());
+        for (const std::string& note : notes) std::fprintf(stderr, "zrvpack: %s\n", shown_name(note).c_str());
     }
 
     if (Status planned = plan_pictures(pictures); !planned.ok()) return fail(planned.error);
@@ -134,13 +135,13 @@ int main(int argc, char** argv) {
     for (const PackPicture& p : pictures) {
         if (tile_before && p.kind == PackKind::zrv)
             std::fprintf(stderr, "zrvpack: %s: after a raw tile the loader shows it in its tile palette, not its own\n",
-                         p.name.c_str());
+                         shown_name(p.name).c_str());
         tile_before = tile_before || p.kind == PackKind::raw;
         const auto start = std::chrono::steady_clock::now();
         const std::vector<uint8_t> bytes = pack_picture(p);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (verbose)
-            std::printf("%s: %s %d x %d at %d,%d: %zu bytes, %.1f ms\n", p.name.c_str(), kind_name(p.kind),
+            std::printf("%s: %s %d x %d at %d,%d: %zu bytes, %.1f ms\n", shown_name(p.name).c_str(), kind_name(p.kind),
                         p.image.width, p.image.height, static_cast<int>(p.x0 * 8), static_cast<int>(p.y0), bytes.size(),
                         ms);
         file.insert(file.end(), bytes.begin(), bytes.end());

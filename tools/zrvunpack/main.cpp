@@ -5,6 +5,7 @@
 #include "command_line/command_line.h"
 #include "host/file_replace.h"
 #include "input_file/input_file.h"
+#include "host/shown_name.h"
 #include "manifest/manifest.h"
 #include "palette/presets.h"
 #include "png/png_io.h"
@@ -50,7 +51,7 @@ struct Run {
 
 // Prints "zrvunpack: what: why" and marks the run as failed.
 void complain(Run& run, const std::string& what, const std::string& why) {
-    std::fprintf(stderr, "zrvunpack: %s: %s\n", what.c_str(), why.c_str());
+    std::fprintf(stderr, "zrvunpack: %s: %s\n", shown_name(what).c_str(), shown_name(why).c_str());
     run.failed = true;
 }
 
@@ -95,15 +96,15 @@ void report_marks(const std::string& input, size_t index, const std::string& png
     const std::string picture = "picture " + std::to_string(index) + (png.empty() ? "" : " (" + png + ")");
     if (p.outside_screen)
         std::fprintf(stderr, "zrvunpack: %s: %s, %d x %d at %d,%d, does not lie on the 640 x 400 screen; no PNG\n",
-                     input.c_str(), picture.c_str(), p.width * 8, p.height, p.x0 * 8, p.y0);
+                     shown_name(input).c_str(), shown_name(picture).c_str(), p.width * 8, p.height, p.x0 * 8, p.y0);
     if (p.screen_dependent)
         std::fprintf(stderr,
                      "zrvunpack: %s: %s depends on what the screen held before it; its PNG shows it on a cleared "
                      "screen\n",
-                     input.c_str(), picture.c_str());
+                     shown_name(input).c_str(), shown_name(picture).c_str());
     if (p.writes_outside)
         std::fprintf(stderr, "zrvunpack: %s: %s writes outside its own area; its PNG holds only that area\n",
-                     input.c_str(), picture.c_str());
+                     shown_name(input).c_str(), shown_name(picture).c_str());
 }
 
 // The manifest entry of a picture.
@@ -177,7 +178,7 @@ int main(int argc, char** argv) {
         std::error_code failure;
         std::filesystem::create_directories(run.dir, failure);
         if (failure) {
-            std::fprintf(stderr, "zrvunpack: %s: %s\n", run.dir.c_str(), failure.message().c_str());
+            std::fprintf(stderr, "zrvunpack: %s: %s\n", shown_name(run.dir.string()).c_str(), failure.message().c_str());
             return 1;
         }
     }
@@ -213,7 +214,7 @@ int main(int argc, char** argv) {
         const long count = unpack_file(run, input, name, bytes);
         if (count < 0) continue;
         if (run.progress)
-            std::fprintf(stderr, "[%zu/%zu] %s: %ld picture%s\n", i + 1, inputs.size(), input.c_str(), count,
+            std::fprintf(stderr, "[%zu/%zu] %s: %ld picture%s\n", i + 1, inputs.size(), shown_name(input).c_str(), count,
                          count == 1 ? "" : "s");
     }
     return run.failed ? 1 : 0;

@@ -1,0 +1,47 @@
+// Names made safe to show: the one place where outside bytes become message text.
+#include "host/shown_name.h"
+
+#include "pc98/shift_jis.h"
+
+#include <iconv.h>
+
+namespace {
+
+constexpr char kReplacement = '?';
+
+// True for a C0 control character or DEL.
+bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+}  // namespace
+
+bool cp932_to_utf8(std::string_view text, std::string& out) {
+    static iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    out.resize(text.size() * 3 + 8);  // one code page 932 byte becomes at most three UTF-8 bytes
+    char* in = const_cast<char*>(text.data());
+    size_t in_left = text.size();
+    char* dst = out.data();
+    size_t out_left = out.size();
+    if (iconv(cd, &in, &in_left, &dst, &out_left) == static_cast<size_t>(-1)) return false;
+    if (iconv(cd, nullptr, nullptr, &dst, &out_left) == static_cast<size_t>(-1)) return false;
+    out.resize(out.size() - out_left);
+    return true;
+}
+
+std::string shown_name(std::string_view name) {
+    std::string shown(name);
+    const bool utf8 = is_utf8(name.data(), name.size()) || cp932_to_utf8(name, shown);
+    if (!utf8) shown.assign(name);  // neither: the bytes themselves
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(shown[i]);
+        if (is_control(byte)) {
+            shown[i] = kReplacement;
+        } else if (!utf8 && byte >= 0x80 && byte <= 0x9F) {
+            shown[i] = kReplacement;  // an 8-bit control as a byte
+        } else if (utf8 && byte == 0xC2 && i + 1 < shown.size() && static_cast<unsigned char>(shown[i + 1]) < 0xA0) {
+            shown.replace(i, 2, 1, kReplacement);  // U+0080..U+009F
+        }
+    }
+    return shown;
+}
