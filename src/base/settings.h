@@ -16,7 +16,6 @@ struct Settings {
     uint8_t show_info = 0;                     // -I
     uint8_t clear_screen = 0;                  // -C
     uint8_t write_palette_file = 0;            // -R, -M, -E
-    uint8_t keep_palette_file = 0;             // -R: the palette file stays, also after a saver
     uint8_t mag_save = 0;                      // -M, -E
     uint8_t wait_key = 0;                      // -K[n]
     uint8_t text_off = 0;                      // -T

@@ -55,7 +55,6 @@ void parse_option(Settings& settings, const char* argument) {
         break;
     case 'R':
         settings.write_palette_file = 1;
-        settings.keep_palette_file = 1;
         break;
     case 'T':
         settings.text_off = 1;

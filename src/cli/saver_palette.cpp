@@ -9,8 +9,9 @@
 
 namespace {
 
-// Whether the run writes the palette file for a saver alone, and so owns it for the saver's time.
-bool for_the_saver(const Settings& settings) { return settings.mag_save && !settings.keep_palette_file; }
+// Whether the run writes the palette file for a saver, and so owns it for the saver's time:
+// under -M and -E, also beside -R, the file goes after the saver.
+bool for_the_saver(const Settings& settings) { return settings.mag_save != 0; }
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // The palette file a saver finds beside its MAG file (-M, -E): the run writes it for the
 // saver and removes it after. A file of that name that the user has in the current
-// directory is set aside meanwhile and put back, never lost. Under -R the file is the one
-// asked for, and stays.
+// directory is set aside meanwhile and put back, never lost. Beside -R as well, no palette
+// file of the run's is left behind.
 #pragma once
 
 #include "base/settings.h"

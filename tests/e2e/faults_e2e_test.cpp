@@ -184,12 +184,21 @@ const RunFault kRunFaults[] = {
      .setup = [](const Scene& s) { write_script(s.dir.file("killed"), "kill -KILL $$\n"); },
      .out = kFound,
      .files = {"PIC.ZRV", "killed"}},
-    {.name = "R_beside_a_saver_keeps_the_palette_file_for_both",
+    {.name = "R_beside_a_saver_leaves_no_palette_file_of_the_runs",
      .args = {"-R", "-E./seen", "PIC.ZRV"},
      .setup = write_seeing_saver,
      .out = kFound,
+     .files = {"PIC.ZRV", "SEEN", "seen"},
+     .bytes = {{"SEEN", kPicturePalette}}},
+    {.name = "R_beside_a_saver_gives_the_users_own_palette_file_back",
+     .args = {"-R", "-E./seen", "PIC.ZRV"},
+     .setup = [](const Scene& s) {
+         write_seeing_saver(s);
+         write_file(s.dir.file("PIC.RGB"), kUsersOwn);
+     },
+     .out = kFound,
      .files = {"PIC.RGB", "PIC.ZRV", "SEEN", "seen"},
-     .bytes = {{"PIC.RGB", kPicturePalette}, {"SEEN", kPicturePalette}}},
+     .bytes = {{"PIC.RGB", kUsersOwn}, {"SEEN", kPicturePalette}}},
     {.name = "users_own_palette_file_comes_back_after_the_saver",
      .args = {"-E./seen", "PIC.ZRV"},
      .setup = [](const Scene& s) {
