@@ -33,12 +33,14 @@ struct Run {
     Picture picture;  // the last picture handled, for the MAG save and the closing fade
     RunFile file;     // the picture file being shown
     DosSearch search; // each directory read once for the whole run
+    WrittenPaletteFile palette_file;  // the last palette file written, so the same one is not written again
 };
 
 // The run's palette file of the picture file being shown (-R, -M, -E); one that cannot
 // be written is passed over without a word, the picture is still shown.
 void write_palette_file(void* context, const Palette& palette) {
-    (void)palette_file_write(palette, static_cast<Run*>(context)->file.rgb_path);
+    Run& run = *static_cast<Run*>(context);
+    (void)palette_file_update(palette, run.file.rgb_path, run.palette_file);
 }
 
 // The -I lines.
