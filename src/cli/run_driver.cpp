@@ -13,10 +13,12 @@
 #include "host/device_file.h"
 #include "host/dos_find.h"
 #include "host/exit_guard.h"
+#include "host/input_file.h"
 #include "host/palette_file.h"
 #include "host/program_exit.h"
 #include "load/graphics_screen.h"
 #include "load/picture_loop.h"
+#include "load/picture_walk.h"
 
 #include <sys/stat.h>
 
@@ -50,14 +52,18 @@ void print_info(void*, const char* text) { console_print(text); }
 int key_check(void*) { return wait_key_or_break(); }
 
 // Shows one opened file's pictures, with the message of a failed read.
-void show_file(Run& run, ScreenDevice& s, FILE* file) {
-    const PictureHooks hooks{&run, write_palette_file, print_info, key_check};
-    switch (load_picture_file(run.settings, run.file.is_p_file == 1, file, run.picture, s, hooks)) {
-    case kLoadNoMemory: console_print_line(text_no_memory); break;
-    case kLoadReadError: console_print(text_read_error); break;
-    case kLoadBreak: break_run(run.settings, run.file, run.picture, s);
-    case kLoadDone: break;
+void show_file(Run& run, ScreenDevice& s, int fd) {
+    walk_start(run.picture);  // so that the placement holds after a failed read too
+    PictureInput input;
+    switch (hold_input_file(fd, input)) {
+    case kReadNoMemory: console_print_line(text_no_memory); return;
+    case kReadError: console_print(text_read_error); return;
+    case kReadDone: break;
     }
+    const PictureHooks hooks{&run, write_palette_file, print_info, key_check};
+    const LoadOutcome outcome = show_pictures(run.settings, run.file.is_p_file == 1, input, run.picture, s, hooks);
+    release_input_file(input);
+    if (outcome == kLoadBreak) break_run(run.settings, run.file, run.picture, s);
 }
 
 // One file argument: every matching .ZRV and .P file, in search order.
@@ -78,13 +84,13 @@ void handle_file_argument(Run& run, ScreenDevice& s, std::string path) {
         // The saver's palette file goes with the run, also when a signal ends it.
         if (settings.mag_save) exit_guard_pending_file(run.file.rgb_path);
         const std::string file_path = directory + match.name;
-        FILE* file = std::fopen(file_path.c_str(), "rb");
-        if (!file) {
+        const int fd = open_input_file(file_path.c_str());
+        if (fd < 0) {
             console_print_line(text_cannot_open);
             continue;
         }
         if (settings.clear_screen) graphics_clear(s);
-        show_file(run, s, file);
+        show_file(run, s, fd);
         int check = settings.wait_key ? wait_key_or_break() : poll_break();
         if (check == -1) break_run(settings, run.file, run.picture, s);
         if (settings.mag_save) {
