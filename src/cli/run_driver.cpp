@@ -51,7 +51,8 @@ void print_info(void*, const char* text) { console_print(text); }
 // The key wait after each picture of a .P file under -K.
 int key_check(void*) { return wait_key_or_break(); }
 
-// Shows one opened file's pictures, with the message of a failed read.
+// Shows one opened file's pictures, with the message of a failed read: before them, or
+// after them when some bytes of a mapped file could not be read while it was shown.
 void show_file(Run& run, ScreenDevice& s, int fd) {
     walk_start(run.picture);  // so that the placement holds after a failed read too
     PictureInput input;
@@ -62,7 +63,7 @@ void show_file(Run& run, ScreenDevice& s, int fd) {
     }
     const PictureHooks hooks{&run, write_palette_file, print_info, key_check};
     const LoadOutcome outcome = show_pictures(run.settings, run.file.is_p_file == 1, input, run.picture, s, hooks);
-    release_input_file(input);
+    if (release_input_file(input) == kReadError) console_print(text_read_error);
     if (outcome == kLoadBreak) break_run(run.settings, run.file, run.picture, s);
 }
 

@@ -1,6 +1,6 @@
 // The loader's input files: an open that never waits on what the name has become, the
-// file held whole with its spare bytes (mapped from kMapFromBytes on, read below), and a
-// mapped file changed by another process while it is held.
+// file held whole with its spare bytes (mapped from kMapFromBytes on, read below), a
+// mapped file changed by another process while it is held, and a page lost all the same.
 #include "base/picture_format.h"
 #include "host/input_file.h"
 #include "support/child.h"
@@ -82,7 +82,7 @@ TEST_P(InputFileLengths, HoldsTheWholeFileThenZeroSpareBytesAndLetsItGo) {
     ASSERT_EQ(hold_input_file(open_input_file(make(c.length).c_str()), input), kReadDone);
     EXPECT_EQ(maps_file(path), c.mapped);
     expect_file_then_zeros(input, bytes);
-    release_input_file(input);
+    EXPECT_EQ(release_input_file(input), kReadDone);
     EXPECT_EQ(input.buffer, nullptr);
     EXPECT_FALSE(maps_file(path));
 }
@@ -149,16 +149,42 @@ TEST_F(InputFile, AFileThatCannotBeLeasedIsReadAndStaysAsRead) {
     expect_file_then_zeros(input, bytes);
 }
 
-// The lease's signal handler passes on a SIGIO that a program sends: by default it still
-// ends the process.
-TEST_F(InputFile, ASigioSentByAProgramStillEndsTheProcess) {
+// The descriptor of the process that names the file at the path, or -1.
+int descriptor_of(const std::string& path) {
+    for (int fd = 0; fd < 1024; ++fd) {
+        char target[4096];
+        const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)) == path) return fd;
+    }
+    return -1;
+}
+
+// As when the kernel ends a lease that a stopped process held too long: the file is cut
+// short under a mapping that no lease guards. The pages gone are zeros, and the release
+// says that not every byte could be read.
+TEST_F(InputFile, APageGoneFromUnderTheMappingIsZerosAndAReadError) {
+    ASSERT_EQ(hold_input_file(open_input_file(make(600'000).c_str()), input), kReadDone);
+    const int fd = descriptor_of(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fcntl(fd, F_SETLEASE, F_UNLCK), 0);
+    ASSERT_EQ(truncate(path.c_str(), 200'000), 0);
+    std::string expected = bytes.substr(0, 200'000);
+    expected.resize(bytes.size(), '\0');
+    expect_file_then_zeros(input, expected);
+    EXPECT_EQ(release_input_file(input), kReadError);
+}
+
+// The handlers pass on the signals that a program sends: by default they still end the process.
+TEST_F(InputFile, SignalsSentByAProgramStillEndTheProcess) {
     make(600'000);
-    const int status = finish_child(start_child([&] {
-        if (hold_input_file(open_input_file(path.c_str()), input) != kReadDone) _exit(1);
-        kill(getpid(), SIGIO);
-        _exit(2);
-    }));
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGIO) << status;
+    for (const int sig : {SIGIO, SIGBUS}) {
+        const int status = finish_child(start_child([&] {
+            if (hold_input_file(open_input_file(path.c_str()), input) != kReadDone) _exit(1);
+            kill(getpid(), sig);
+            _exit(2);
+        }));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << ": " << status;
+    }
 }
 
 }  // namespace
