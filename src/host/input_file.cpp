@@ -116,11 +116,10 @@ bool install(int sig, void (*handler)(int, siginfo_t*, void*), struct sigaction&
     return sigaction(sig, &ours, &before) == 0;
 }
 
-// Installs both handlers the first time; false when they are not in place.
+// Installs both handlers, once; false when they are not in place.
 bool install_handlers() {
-    static bool installed = false;
-    if (!installed)
-        installed = install(SIGIO, on_lease_break, before_lease_break) && install(SIGBUS, on_lost_page, before_lost_page);
+    static const bool installed =
+        install(SIGIO, on_lease_break, before_lease_break) && install(SIGBUS, on_lost_page, before_lost_page);
     return installed;
 }
 

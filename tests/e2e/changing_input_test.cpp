@@ -94,6 +94,23 @@ INSTANTIATE_TEST_SUITE_P(
                                    }}),
     RowName());
 
+// The lease's signal, sent by a program while a large file is shown, still ends the run as
+// any ending signal does: the terminal comes back in its normal modes.
+TEST(ChangingInput, ASigioFromAProgramStillEndsTheRunGivingTheTerminalBack) {
+    DeviceDir scene;
+    write_file(scene.dir.file("SCENE.P"), beta_file());
+    TerminalProgram tty;
+    ASSERT_TRUE(tty.pty.ok());
+    tty.start("zrvl", {"-K", "SCENE.P"}, scene.dir.path, {{"PC98_SCREEN", scene.device}});
+    ASSERT_TRUE(tty.wait_for_key_wait());
+    ASSERT_EQ(tty.pty.lflag() & kLineMode, 0u) << "not in key mode";
+    ASSERT_EQ(kill(tty.pid(), SIGIO), 0);
+    for (const auto end = Clock::now() + std::chrono::seconds(10); !tty.exited() && Clock::now() < end;) tty.drain(5);
+    ASSERT_TRUE(tty.exited()) << "the signal was swallowed";
+    EXPECT_EQ(tty.finish(), -1);  // ended by the signal, not by an exit of its own
+    EXPECT_EQ(tty.pty.lflag() & kLineMode, kLineMode);
+}
+
 // A loop renames a file and a FIFO onto X.ZRV in turn while zrvl is run on it again and
 // again: a run that finds the FIFO where the file was says it cannot open it, and no run
 // waits on it.

@@ -174,8 +174,9 @@ TEST_F(InputFile, APageGoneFromUnderTheMappingIsZerosAndAReadError) {
     EXPECT_EQ(release_input_file(input), kReadError);
 }
 
-// The handlers pass on the signals that a program sends: by default they still end the process.
-TEST_F(InputFile, SignalsSentByAProgramStillEndTheProcess) {
+// The handlers pass on the signals that a program sends to the action there was before
+// (the default, or a sanitizer's): the process never goes on as if none had come.
+TEST_F(InputFile, SignalsSentByAProgramAreNotSwallowed) {
     make(600'000);
     for (const int sig : {SIGIO, SIGBUS}) {
         const int status = finish_child(start_child([&] {
@@ -183,7 +184,8 @@ TEST_F(InputFile, SignalsSentByAProgramStillEndTheProcess) {
             kill(getpid(), sig);
             _exit(2);
         }));
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << ": " << status;
+        EXPECT_NE(status, -1) << sig;
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << sig << ": the signal was swallowed";
     }
 }
 
