@@ -7,7 +7,16 @@
 // LoadTileFile: the same sizes as a file of headerless 7,168-byte tiles.
 // FindFiles: dos_find_files("*.ZRV") over 1,000 to 10,000 files.
 // ZrvlRun: a whole zrvl run over "<dir>/*.ZRV", the loader beside this benchmark.
-// ZrvlRunUnquoted: the same files named one by one, as a shell hands over <dir>/*.ZRV.
+// HoldBetaFile: a file of full-screen beta pictures of 0.64 to 128 MB, held as zrvl holds
+// it (mapped) and shown, beside the same file read into a block.
+// The whole-program cases run each beside its baseline, in turn (run_beside):
+// ZrvlRunUnquoted: the same files named one by one, as a shell hands over <dir>/*.ZRV,
+// beside the quoted pattern.
+// ZrvlClear: -C over 1,000 files, beside the run without it.
+// ZrvlOneName: one name without a wildcard in a directory of 10,000 files, beside one in a
+// directory of one file.
+// ZrvlPaletteFile: -R on a .P file of 1,000 pictures in one palette, beside the run without it.
+// ZrvlLargeFile: zrvl on the beta files of HoldBetaFile, beside cat of the same file.
 // StartUp: a whole zrvl run on one full-screen ZRV file beside cat of the same file.
 //
 // The files are made once in a temporary directory and removed at the end.
@@ -17,6 +26,7 @@
 #include "load/file_buffer.h"
 #include "load/picture_loop.h"
 #include "host/dos_find.h"
+#include "host/input_file.h"
 #include "zrv_encoder/zrv_encode.h"
 #include "pc98/screen.h"
 
@@ -120,6 +130,17 @@ void put_beta_picture(std::vector<uint8_t>& out, Lcg& rng) {
     for (int i = 0; i < width * 4 * height; ++i) out.push_back(static_cast<uint8_t>(rng.next(256)));
 }
 
+// A beta picture of the whole screen.
+void put_full_screen_beta(std::vector<uint8_t>& out, Lcg& rng) {
+    out.insert(out.end(), {'b', 'e', 't', 'a'});
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, 80);
+    put16(out, 400);
+    out.insert(out.end(), 20, 0);
+    for (int i = 0; i < kPlaneCount * kPlaneVisibleBytes; ++i) out.push_back(static_cast<uint8_t>(rng.next(256)));
+}
+
 // Header pictures in turn, with two stray bytes after every third group, until `size` bytes.
 std::vector<uint8_t> make_mixed_file(size_t size) {
     std::vector<uint8_t> out;
@@ -130,6 +151,16 @@ std::vector<uint8_t> make_mixed_file(size_t size) {
         put_beta_picture(out, rng);
         if (group % 3 == 2) out.insert(out.end(), {0x00, 0x00});
     }
+    return out;
+}
+
+// Full-screen beta pictures until `size` bytes: every picture is the same, made once.
+std::vector<uint8_t> make_beta_file(size_t size) {
+    std::vector<uint8_t> picture;
+    Lcg rng;
+    put_full_screen_beta(picture, rng);
+    std::vector<uint8_t> out;
+    while (out.size() < size) out.insert(out.end(), picture.begin(), picture.end());
     return out;
 }
 
@@ -197,7 +228,9 @@ std::string large_file(const char* kind, size_t size) {
     auto it = made.find(key);
     if (it != made.end()) return it->second;
     const std::string path = (scratch().root / (key + ".ZRV")).string();
-    write_bytes(path, std::strcmp(kind, "tiles") == 0 ? make_tile_file(size) : make_mixed_file(size));
+    write_bytes(path, std::strcmp(kind, "tiles") == 0  ? make_tile_file(size)
+                      : std::strcmp(kind, "beta") == 0 ? make_beta_file(size)
+                                                       : make_mixed_file(size));
     return made[key] = path;
 }
 
@@ -243,6 +276,33 @@ void run_load(benchmark::State& bench, const char* kind) {
 // The two large-file cases.
 void BM_LoadMixedFile(benchmark::State& bench) { run_load(bench, "mixed"); }
 void BM_LoadTileFile(benchmark::State& bench) { run_load(bench, "tiles"); }
+
+// A file of full-screen beta pictures held as zrvl holds it (mapped under a lease) and
+// shown, beside the same file read into a block (Arg 1): bytes per second.
+void BM_HoldBetaFile(benchmark::State& bench) {
+    const std::string path = large_file("beta", static_cast<size_t>(bench.range(0)));
+    const bool read = bench.range(1) != 0;
+    const auto bytes = static_cast<int64_t>(fs::file_size(path));
+    auto screen = std::make_unique<ScreenDevice>();
+    screen_power_on(*screen);
+    Settings settings;
+    Picture picture;
+    for (auto _ : bench) {
+        const int fd = open_input_file(path.c_str());
+        PictureInput input;
+        const ReadResult held = read ? read_into_buffer(input, fdopen(fd, "rb")) : hold_input_file(fd, input);
+        if (fd < 0 || held != kReadDone) {
+            bench.SkipWithError("cannot hold the picture file");
+            return;
+        }
+        show_pictures(settings, true, input, picture, *screen, PictureHooks{});
+        if (input.bytes_left != 0) bench.SkipWithError("the walk did not end on the last byte");
+        release_input_file(input);
+        benchmark::DoNotOptimize(screen->planes[0][0]);
+    }
+    bench.SetLabel(read ? "read" : "held");
+    bench.SetBytesProcessed(bench.iterations() * bytes);
+}
 
 // The wildcard search alone; files per second and the fit over the file count.
 void BM_FindFiles(benchmark::State& bench) {
@@ -341,70 +401,126 @@ void BM_ZrvlRun(benchmark::State& bench) {
     bench.SetComplexityN(count);
 }
 
-// The same files named one by one, as the shell expands an unquoted <dir>/*.ZRV. Each
-// iteration runs the quoted pattern and then the list, each by the wall clock, so that both
-// meet the same load: the list's time is the result, the pattern's stands beside it
-// (quoted_ms) with the ratio of the two (unquoted_per_quoted).
-void BM_ZrvlRunUnquoted(benchmark::State& bench) {
+// A program and its arguments, run in the scratch directory.
+struct Command {
+    std::string program;
+    std::vector<std::string> args;
+};
+
+// Runs `baseline` and `measured` in turn, each by the wall clock, so that both meet the
+// same load on the machine: the measured time is the result, the baseline's stands
+// beside it (`baseline_ms`) with the ratio of the two (`ratio`).
+void run_beside(benchmark::State& bench, const Command& baseline, const Command& measured, const char* baseline_ms,
+                const char* ratio) {
     using Clock = std::chrono::steady_clock;
-    const int count = static_cast<int>(bench.range(0));
-    const std::vector<std::string> quoted{small_file_folder(count) + "/*.ZRV"};
+    double baseline_seconds = 0, measured_seconds = 0;
+    for (auto _ : bench) {
+        const auto start = Clock::now();
+        const int baseline_code = run_program(baseline.program, baseline.args);
+        const auto between = Clock::now();
+        const int measured_code = run_program(measured.program, measured.args);
+        const auto end = Clock::now();
+        if (baseline_code != 0 || measured_code != 0) bench.SkipWithError("a run failed");
+        baseline_seconds += std::chrono::duration<double>(between - start).count();
+        measured_seconds += std::chrono::duration<double>(end - between).count();
+        bench.SetIterationTime(std::chrono::duration<double>(end - between).count());
+    }
+    bench.counters[baseline_ms] = benchmark::Counter(baseline_seconds * 1e3, benchmark::Counter::kAvgIterations);
+    bench.counters[ratio] = baseline_seconds > 0 ? measured_seconds / baseline_seconds : 0;
+}
+
+// The names of `count` small files, as the shell expands an unquoted <dir>/*.ZRV.
+std::vector<std::string> small_file_names(int count) {
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "P%07d.ZRV", i);
         names.push_back(small_file_folder(count) + "/" + name);
     }
+    return names;
+}
+
+// The same files named one by one, beside the quoted pattern.
+void BM_ZrvlRunUnquoted(benchmark::State& bench) {
+    const int count = static_cast<int>(bench.range(0));
+    const std::vector<std::string> names = small_file_names(count);
     if (!full_run(bench, names, count)) return;
-    double quoted_seconds = 0, names_seconds = 0;
-    for (auto _ : bench) {
-        const auto start = Clock::now();
-        const int quoted_code = run_program(zrvl_path(), quoted);
-        const auto between = Clock::now();
-        const int names_code = run_program(zrvl_path(), names);
-        const auto end = Clock::now();
-        if (quoted_code != 0 || names_code != 0) bench.SkipWithError("zrvl failed");
-        quoted_seconds += std::chrono::duration<double>(between - start).count();
-        names_seconds += std::chrono::duration<double>(end - between).count();
-        bench.SetIterationTime(std::chrono::duration<double>(end - between).count());
-    }
-    bench.counters["quoted_ms"] = benchmark::Counter(quoted_seconds * 1e3, benchmark::Counter::kAvgIterations);
-    bench.counters["unquoted_per_quoted"] = quoted_seconds > 0 ? names_seconds / quoted_seconds : 0;
+    run_beside(bench, {zrvl_path(), {small_file_folder(count) + "/*.ZRV"}}, {zrvl_path(), names}, "quoted_ms",
+               "unquoted_per_quoted");
     bench.SetItemsProcessed(bench.iterations() * count);
     bench.SetComplexityN(count);
 }
 
-// cat and zrvl on the full-screen picture in turn, each by the wall clock, so that both
-// meet the same load on the machine: zrvl's time is the result, cat's stands beside it
-// (cat_us) with the ratio of the two (zrvl_per_cat).
+// -C over the files of a pattern, beside the same run without it.
+void BM_ZrvlClear(benchmark::State& bench) {
+    const int count = static_cast<int>(bench.range(0));
+    const std::string pattern = small_file_folder(count) + "/*.ZRV";
+    if (!full_run(bench, {"-C", pattern}, count)) return;
+    run_beside(bench, {zrvl_path(), {pattern}}, {zrvl_path(), {"-C", pattern}}, "without_ms", "clear_per_without");
+    bench.SetItemsProcessed(bench.iterations() * count);
+}
+
+// One name without a wildcard in a directory of `count` files, beside one in a directory of one.
+void BM_ZrvlOneName(benchmark::State& bench) {
+    const int count = static_cast<int>(bench.range(0));
+    const std::string name = small_file_names(count)[1];
+    if (!full_run(bench, {name}, 1)) return;
+    run_beside(bench, {zrvl_path(), {small_file_names(1)[0]}}, {zrvl_path(), {name}}, "one_file_dir_ms",
+               "per_one_file_dir");
+}
+
+// A .P file of `count` small pictures, all in the palette of the first, made on first use;
+// its name in the scratch directory.
+std::string shared_palette_file(int count) {
+    const std::string name = "SHARED" + std::to_string(count) + ".P";
+    static std::map<int, bool> made;
+    if (!made[count]) {
+        std::vector<uint8_t> out;
+        Lcg rng;
+        put_zrv_picture(out, true, rng);
+        const std::vector<uint8_t> first(out);
+        for (int i = 1; i < count; ++i) out.insert(out.end(), first.begin(), first.end());
+        write_bytes((scratch().root / name).string(), out);
+        made[count] = true;
+    }
+    return name;
+}
+
+// -R on a .P file whose pictures share a palette, beside the same run without it.
+void BM_ZrvlPaletteFile(benchmark::State& bench) {
+    const std::string file = shared_palette_file(static_cast<int>(bench.range(0)));
+    run_beside(bench, {zrvl_path(), {file}}, {zrvl_path(), {"-R", file}}, "without_ms", "palette_file_per_without");
+    bench.SetItemsProcessed(bench.iterations() * bench.range(0));
+}
+
+// zrvl on a file of full-screen beta pictures beside cat of the same file.
+void BM_ZrvlLargeFile(benchmark::State& bench) {
+    const std::string path = large_file("beta", static_cast<size_t>(bench.range(0)));
+    run_beside(bench, {"/bin/cat", {path}}, {zrvl_path(), {fs::path(path).filename().string()}}, "cat_ms",
+               "zrvl_per_cat");
+    bench.SetBytesProcessed(bench.iterations() * bench.range(0));
+}
+
+// zrvl on the full-screen picture beside cat of the same file: the cost of a start.
 void BM_StartUp(benchmark::State& bench) {
-    using Clock = std::chrono::steady_clock;
     const std::string file = full_screen_file();
-    const std::string cat = "/bin/cat", zrvl = zrvl_path();
-    if (run_program(cat, {file}) != 0 || run_program(zrvl, {file}) != 0) {
-        bench.SkipWithError("no run of cat or zrvl");
-        return;
-    }
-    double cat_seconds = 0, zrvl_seconds = 0;
-    for (auto _ : bench) {
-        const auto start = Clock::now();
-        const int cat_code = run_program(cat, {file});
-        const auto between = Clock::now();
-        const int zrvl_code = run_program(zrvl, {file});
-        const auto end = Clock::now();
-        if (cat_code != 0 || zrvl_code != 0) bench.SkipWithError("cat or zrvl failed");
-        cat_seconds += std::chrono::duration<double>(between - start).count();
-        zrvl_seconds += std::chrono::duration<double>(end - between).count();
-        bench.SetIterationTime(std::chrono::duration<double>(end - between).count());
-    }
-    bench.counters["cat_us"] = benchmark::Counter(cat_seconds * 1e6, benchmark::Counter::kAvgIterations);
-    bench.counters["zrvl_per_cat"] = cat_seconds > 0 ? zrvl_seconds / cat_seconds : 0;
+    run_beside(bench, {"/bin/cat", {file}}, {zrvl_path(), {file}}, "cat_ms", "zrvl_per_cat");
 }
 
 }  // namespace
 
 BENCHMARK(BM_LoadMixedFile)->Arg(100 << 10)->Arg(200 << 10)->Arg(400 << 10)->Arg(800 << 10)->Complexity(benchmark::oN);
 BENCHMARK(BM_LoadTileFile)->Arg(100 << 10)->Arg(200 << 10)->Arg(400 << 10)->Arg(800 << 10)->Complexity(benchmark::oN);
+BENCHMARK(BM_HoldBetaFile)
+    ->Args({640'160, 0})
+    ->Args({640'160, 1})
+    ->Args({4'097'024, 0})
+    ->Args({4'097'024, 1})
+    ->Args({12'803'200, 0})
+    ->Args({12'803'200, 1})
+    ->Args({128'032'000, 0})
+    ->Args({128'032'000, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindFiles)->Arg(1000)->Arg(5000)->Arg(10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZrvlRun)
     ->Arg(1000)
@@ -420,6 +536,10 @@ BENCHMARK(BM_ZrvlRunUnquoted)
     ->Complexity(benchmark::oN)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZrvlClear)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZrvlOneName)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZrvlPaletteFile)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZrvlLargeFile)->Arg(12'803'200)->Arg(128'032'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUp)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

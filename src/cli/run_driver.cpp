@@ -15,10 +15,12 @@
 #include "host/dos_find.h"
 #include "host/exit_guard.h"
 #include "host/file_replace.h"
+#include "host/input_file.h"
 #include "host/palette_file.h"
 #include "host/program_exit.h"
 #include "load/graphics_screen.h"
 #include "load/picture_loop.h"
+#include "load/picture_walk.h"
 
 #include <sys/stat.h>
 
@@ -35,13 +37,14 @@ struct Run {
     Picture picture;  // the last picture handled, for the MAG save and the closing fade
     RunFile file;     // the picture file being shown
     DosSearch search; // each directory read once for the whole run
+    WrittenPaletteFile palette_file;  // the last palette file written, so the same one is not written again
 };
 
 // The run's palette file of the picture file being shown (-R, -M, -E); one that cannot
 // be written is passed over without a word, the picture is still shown.
 void write_palette_file(void* context, const Palette& palette) {
-    const RunFile& file = static_cast<Run*>(context)->file;
-    if (!file.palette_file_off) (void)palette_file_write(palette, file.rgb_path);
+    Run& run = *static_cast<Run*>(context);
+    if (!run.file.palette_file_off) (void)palette_file_update(palette, run.file.rgb_path, run.palette_file);
 }
 
 // The -I lines.
@@ -50,15 +53,21 @@ void print_info(void*, const char* text) { console_print(text); }
 // The key wait after each picture of a .P file under -K.
 int key_check(void*) { return wait_key_or_break(); }
 
-// Shows one opened file's pictures, with the message of a failed read.
-void show_file(Run& run, ScreenDevice& s, FILE* file) {
-    const PictureHooks hooks{&run, write_palette_file, print_info, key_check};
-    switch (load_picture_file(run.settings, run.file.is_p_file == 1, file, run.picture, s, hooks)) {
-    case kLoadNoMemory: console_print_line(text_no_memory); break;
-    case kLoadReadError: console_print(text_read_error); break;
-    case kLoadBreak: break_run(run.settings, run.file, run.picture, s);
-    case kLoadDone: break;
+// The per-image loop over one opened file: the file held whole, every picture shown, the
+// message of a failed read before them, or after them when some bytes of a mapped file
+// could not be read while it was shown.
+void load_picture_file(Run& run, ScreenDevice& s, int fd) {
+    walk_start(run.picture);  // so that the placement holds after a failed read too
+    PictureInput input;
+    switch (hold_input_file(fd, input)) {
+    case kReadNoMemory: console_print_line(text_no_memory); return;
+    case kReadError: console_print(text_read_error); return;
+    case kReadDone: break;
     }
+    const PictureHooks hooks{&run, write_palette_file, print_info, key_check};
+    const LoadOutcome outcome = show_pictures(run.settings, run.file.is_p_file == 1, input, run.picture, s, hooks);
+    if (release_input_file(input) == kReadError) console_print(text_read_error);
+    if (outcome == kLoadBreak) break_run(run.settings, run.file, run.picture, s);
 }
 
 // One file argument: every matching .ZRV and .P file, in search order.
@@ -77,15 +86,15 @@ void handle_file_argument(Run& run, ScreenDevice& s, std::string path) {
         console_print_name(text_found_fmt, match.upper_name.c_str());
         set_rgb_path(run.file, match.upper_name);
         const std::string file_path = directory + match.name;
-        FILE* file = std::fopen(file_path.c_str(), "rb");
-        if (!file) {
+        const int fd = open_input_file(file_path.c_str());
+        if (fd < 0) {
             console_print_line(text_cannot_open);
             continue;
         }
         // The saver's palette file goes with the file's saver, also when a signal ends the run.
         saver_palette_begin(settings, run.file);
         if (settings.clear_screen) graphics_clear(s);
-        show_file(run, s, file);
+        load_picture_file(run, s, fd);
         int check = settings.wait_key ? wait_key_or_break() : poll_break();
         if (check == -1) break_run(settings, run.file, run.picture, s);
         if (settings.mag_save) run_mag_saver(settings, run.picture, run.file, file_path);

@@ -33,6 +33,19 @@ inline void put_run(ScreenDevice& s, int16_t plane, uint16_t offset, const uint8
     if (n > before_wrap) plane_write_run(s, plane, 0, from + before_wrap, n - before_wrap);
 }
 
+// How far ahead of a copy its data is asked for.
+constexpr uintptr_t kPrefetchBytes = 4096;
+
+// Asks for the n bytes kPrefetchBytes past `from`: a file mapped from the page cache
+// streams in at the speed of memory only so, since the processor's own prefetch stops at
+// every 4 KiB page. A prefetch is a hint that never faults, so the bytes past the data's
+// end are asked for too; the address is formed as a number, never as a pointer past it.
+inline void prefetch_ahead(const uint8_t* from, int n) {
+    const uintptr_t ahead = reinterpret_cast<uintptr_t>(from) + kPrefetchBytes;
+    for (int at = 0; at < n; at += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead + static_cast<uintptr_t>(at)));
+}
+
 // Stores n byte columns of four plane bytes each at the offsets from offset on, as put_run.
 inline void put_columns(ScreenDevice& s, uint16_t offset, const uint8_t* from, int n) {
     for (int start = offset; n > 0; start = 0) {
@@ -92,6 +105,7 @@ DecodeResult beta_copy_body(const Picture& picture, const PictureInput& input, S
             plane_write_byte(s, w.plane++, w.plane_offset, fetch_byte(w.in));
             continue;
         }
+        prefetch_ahead(w.in.cursor, columns * kPlaneCount);
         put_columns(s, w.plane_offset, w.in.cursor, columns);
         advance_cursor(w.in, columns * kPlaneCount);
         w.plane_offset = static_cast<uint16_t>(w.plane_offset + columns);

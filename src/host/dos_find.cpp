@@ -87,34 +87,23 @@ std::vector<DosMatch> wildcard_matches(const std::string& directory, const DosLi
     return matches;
 }
 
-// The files that match a pattern without wildcards, each an ordinary file now: the listed
-// names equal to it but for case, and the name as spelled, which may have been made since.
+// The listed files that match a pattern without wildcards but for case, each an ordinary file now.
 std::vector<DosMatch> name_matches(const std::string& directory, const DosListing& listing,
                                    std::string_view file_pattern) {
-    const std::string spelled(file_pattern);
-    const std::string key = dos_upper(spelled);
+    const std::string key = dos_upper(std::string(file_pattern));
     // An empty extension is written with or without the dot: "PIC." finds PIC, "PIC" finds "PIC.".
     std::vector<std::string> keys{key};
     if (!key.empty() && key.back() == '.') keys.push_back(key.substr(0, key.size() - 1));
     if (key.find('.') == std::string::npos) keys.push_back(key + '.');
 
     std::vector<DosMatch> matches;
-    std::vector<std::pair<dev_t, ino_t>> files;
-    bool spelled_listed = false;
     struct stat st;
     for (const std::string& k : keys) {
         auto [first, last] = std::equal_range(listing.entries.begin(), listing.entries.end(), k, UpperNameLess());
-        for (auto it = first; it != last; ++it) {
-            spelled_listed = spelled_listed || it->name == spelled;
-            if (!dos_name_matches(key, it->upper_name) || !is_ordinary_file(directory + it->name, st)) continue;
-            matches.push_back(*it);
-            files.emplace_back(st.st_dev, st.st_ino);
-        }
+        for (auto it = first; it != last; ++it)
+            if (dos_name_matches(key, it->upper_name) && is_ordinary_file(directory + it->name, st))
+                matches.push_back(*it);
     }
-    // Where case is ignored the name as spelled may be a listed file under another case: found once.
-    if (!spelled_listed && !spelled.empty() && spelled[0] != '.' && is_ordinary_file(directory + spelled, st) &&
-        std::find(files.begin(), files.end(), std::pair{st.st_dev, st.st_ino}) == files.end())
-        matches.push_back({spelled, key});
     std::sort(matches.begin(), matches.end(), match_before);
     return matches;
 }
@@ -130,6 +119,13 @@ std::vector<DosMatch> dos_find_files(DosSearch& search, const std::string& patte
     if (stat(dir_path, &dir_st) != 0 || !S_ISDIR(dir_st.st_mode)) return {};
     if (faccessat(AT_FDCWD, dir_path, R_OK, AT_EACCESS) != 0) return {};
     const bool wildcard = file_pattern.find_first_of("*?") != std::string_view::npos;
+    if (!wildcard) {
+        // A name that is a file as spelled is that file: no listing is needed to find it.
+        const std::string spelled(file_pattern);
+        struct stat st;
+        if (!spelled.empty() && spelled[0] != '.' && is_ordinary_file(directory + spelled, st))
+            return {{spelled, dos_upper(spelled)}};
+    }
     auto it = search.listings.find({dir_st.st_dev, dir_st.st_ino});
     if (it == search.listings.end() || (wildcard && !is_current(it->second, dir_st))) {
         DIR* dir = opendir(dir_path);

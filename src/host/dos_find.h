@@ -9,9 +9,10 @@
 // answered from that listing; every match is checked on disk at its search, so a file
 // gone since the read is never found, and a directory that cannot be read finds nothing,
 // read before or not. A pattern with wildcards reads the directory again once it has
-// changed since; a name without wildcards is answered from the listing and by its own
-// spelling on disk, so a file made since under that very name is found, one made since
-// under another letter case is not.
+// changed since. A name without wildcards that is a file as spelled is that file alone,
+// found without reading the directory, so it costs the same in a directory of any size;
+// otherwise the listing gives the files of that name in any letter case, so a file made
+// since under that very name is found, one made since under another letter case is not.
 #pragma once
 
 #include "pc98/dos_names.h"

@@ -1,4 +1,5 @@
-// The .RGB palette file, replaced as a whole; a user's file of its name set aside and back.
+// The .RGB palette file, replaced as a whole and written again only when it would change;
+// a user's file of its name set aside and back.
 #include "host/palette_file.h"
 
 #include "host/file_replace.h"
@@ -22,6 +23,13 @@ int rename_without_replacing(const char* from, const char* to) {
     if (lstat(to, &st) == 0) return EEXIST;
     if (errno != ENOENT) return errno;
     return std::rename(from, to) == 0 ? 0 : errno;
+}
+
+// Whether two states of a file are the same file, unchanged in between.
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 }  // namespace
@@ -55,4 +63,19 @@ void give_name_back(const char* path, const char* kept) {
     if (rename(kept, path) == 0) return;
     unlink(path);
     rename(kept, path);
+}
+
+Status palette_file_update(const Palette& palette, const char* rgb_path, WrittenPaletteFile& last) {
+    struct stat now;
+    if (last.path == rgb_path && std::memcmp(last.palette.rgb, palette.rgb, sizeof palette.rgb) == 0 &&
+        lstat(rgb_path, &now) == 0 && same_file(now, last.file))
+        return succeeded();
+    last = {};
+    Status written = palette_file_write(palette, rgb_path);
+    // A file that cannot be looked at once written is written again next time.
+    if (written.ok() && lstat(rgb_path, &last.file) == 0) {
+        last.path = rgb_path;
+        last.palette = palette;
+    }
+    return written;
 }

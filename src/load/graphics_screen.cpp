@@ -9,10 +9,13 @@ void graphics_start(ScreenDevice& s) {
 }
 
 // The machine masks interrupts around this so nothing reprograms the charger midway;
-// a host has no interrupt that touches the screen, so there is nothing to mask.
+// a host has no interrupt that touches the screen, so there is nothing to mask. With every
+// tile 0, the charger's read-modify-write of all-ones words stores 0 in every plane byte
+// it reaches: the host makes those stores plainly, and sets the registers as the machine's
+// sequence leaves them.
 void graphics_clear(ScreenDevice& s) {
     grcg_set_mode(s, GC_RMW);
     for (int i = 0; i < kPlaneCount; ++i) grcg_set_tile(s, 0);
-    for (uint16_t offset = 0; offset < kPlaneVisibleBytes; offset += 2) plane_write_word(s, 0, offset, 0xFFFF);
+    for (int16_t plane = 0; plane < kPlaneCount; ++plane) plane_fill_run(s, plane, 0, 0x00, kPlaneVisibleBytes);
     grcg_set_mode(s, GC_OFF);
 }

@@ -6,5 +6,6 @@
 // Switches on analog 640 x 400 colour graphics with the charger off. The planes are not cleared.
 void graphics_start(ScreenDevice& s);
 
-// Clears bytes 0..31,999 of all four planes through the charger's read-modify-write mode.
+// Clears bytes 0..31,999 of all four planes, as the charger's read-modify-write mode does,
+// and leaves the charger off with its tiles 0.
 void graphics_clear(ScreenDevice& s);

@@ -3,8 +3,6 @@
 // drawn, then (.P files under -K) the key check runs.
 #include "load/picture_loop.h"
 
-#include "load/buffer_block.h"
-#include "load/file_buffer.h"
 #include "load/picture_info.h"
 #include "load/picture_walk.h"
 #include "palette/output.h"
@@ -27,18 +25,4 @@ LoadOutcome show_pictures(const Settings& settings, bool is_p_file, PictureInput
             return kLoadBreak;
     }
     return kLoadDone;
-}
-
-LoadOutcome load_picture_file(const Settings& settings, bool is_p_file, FILE* file, Picture& picture,
-                              ScreenDevice& s, const PictureHooks& hooks) {
-    walk_start(picture);  // so that the placement holds after a failed read too
-    PictureInput input;
-    switch (read_into_buffer(input, file)) {
-    case kReadNoMemory: return kLoadNoMemory;
-    case kReadError: return kLoadReadError;
-    case kReadDone: break;
-    }
-    const LoadOutcome outcome = show_pictures(settings, is_p_file, input, picture, s, hooks);
-    release_buffer(input);
-    return outcome;
 }

@@ -7,8 +7,6 @@
 #include "base/settings.h"
 #include "pc98/screen.h"
 
-#include <cstdio>
-
 // What the run does around each picture beside showing it. Each hook gets `context`
 // back; a hook is called only when the settings ask for it.
 struct PictureHooks {
@@ -20,10 +18,8 @@ struct PictureHooks {
 
 // How the loop over a file ended.
 enum LoadOutcome {
-    kLoadDone,       // every picture shown
-    kLoadBreak,      // a key check gave a break; the file ends there
-    kLoadNoMemory,   // no block for the file: nothing shown
-    kLoadReadError,  // the file could not be read: nothing shown
+    kLoadDone,   // every picture shown
+    kLoadBreak,  // a key check gave a break; the file ends there
 };
 
 // Shows every picture of a file already in memory: for each, the palette at the tone
@@ -32,7 +28,3 @@ enum LoadOutcome {
 // the last picture; the walk starts anew in it.
 LoadOutcome show_pictures(const Settings& settings, bool is_p_file, PictureInput& input, Picture& picture,
                           ScreenDevice& s, const PictureHooks& hooks);
-
-// Reads the open file whole (closing it), shows every picture in it and releases the buffer.
-LoadOutcome load_picture_file(const Settings& settings, bool is_p_file, FILE* file, Picture& picture,
-                              ScreenDevice& s, const PictureHooks& hooks);

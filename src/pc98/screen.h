@@ -85,6 +85,12 @@ inline void plane_write_run(ScreenDevice& s, int16_t plane, uint16_t offset, con
     const int room = kPlaneStorageBytes - offset;
     std::memcpy(&s.planes[plane & 3][offset], bytes, static_cast<size_t>(n < room ? n : room));
 }
+// Stores `byte` at n of a plane's offsets from offset on, as a string store does; the run
+// ends at the end of the plane's storage.
+inline void plane_fill_run(ScreenDevice& s, int16_t plane, uint16_t offset, uint8_t byte, int n) {
+    const int room = kPlaneStorageBytes - offset;
+    std::memset(&s.planes[plane & 3][offset], byte, static_cast<size_t>(n < room ? n : room));
+}
 // Stores N bytes, a count fixed when compiled (a tile line's 14), at a plane's offsets from
 // offset on, so the store is a few plain moves; as plane_write_run, it ends at the end of
 // the plane's storage.

@@ -207,6 +207,16 @@ TEST_F(DosFindRun, FindsFilesMadeSinceTheReadByAWildcardOrByTheirOwnSpelling) {
     EXPECT_EQ(find("OTHER.ZRV"), Names{"Other.zrv"});
 }
 
+TEST_F(DosFindRun, ANameSpelledAsOnDiskIsThatFileAloneWithoutAListing) {
+    for (const char* name : {"Pic.zrv", "PIC.ZRV", "pic.zrv"}) write_file(dir.file(name), "x");
+    EXPECT_EQ(find("PIC.ZRV"), Names{"PIC.ZRV"});
+    EXPECT_EQ(find("pic.zrv"), Names{"pic.zrv"});
+    EXPECT_TRUE(search.listings.empty());  // the directory was never read
+    // Spelled as no file is, the name finds every case of it from the listing.
+    EXPECT_EQ(find("pIC.zrv"), (Names{"PIC.ZRV", "Pic.zrv", "pic.zrv"}));
+    EXPECT_EQ(search.listings.size(), 1u);
+}
+
 TEST_F(DosFindRun, AWildcardSeesAFileMadeRightAfterTheRead) {
     // Changes within one step of the file times' clock may leave the directory's times as they were.
     for (int i = 0; i < 20; ++i) {

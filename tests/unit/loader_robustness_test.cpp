@@ -1,6 +1,8 @@
 // Random and hostile picture files: the loader walks any bytes without reading past its
 // buffer or writing anywhere but the planes and the palette registers.
 #include "base/settings.h"
+#include "load/buffer_block.h"
+#include "load/file_buffer.h"
 #include "load/picture_loop.h"
 #include "support/picture_bytes.h"
 #include "support/process.h"
@@ -52,8 +54,10 @@ TEST(LoaderRobustness, AnyBytesTouchOnlyThePlanesAndThePalette) {
         std::memset(s->reserved1, 0xA5, sizeof s->reserved1);
         const ScreenDevice before = *s;
         write_file(dir.file("f.zrv"), random_file(rng));
-        const LoadOutcome loaded =
-            load_picture_file(settings, false, std::fopen(dir.file("f.zrv").c_str(), "rb"), picture, *s, PictureHooks{});
+        PictureInput input;
+        ASSERT_EQ(read_into_buffer(input, std::fopen(dir.file("f.zrv").c_str(), "rb")), kReadDone) << round;
+        const LoadOutcome loaded = show_pictures(settings, false, input, picture, *s, PictureHooks{});
+        release_buffer(input);
         ASSERT_EQ(loaded, kLoadDone) << round;
         // Everything from the header up to the palette registers, and between them and the planes.
         ASSERT_EQ(std::memcmp(&before, s.get(), offsetof(ScreenDevice, palette)), 0) << round;
