@@ -52,6 +52,10 @@ struct TextScreen {
 // The state in which the machine starts: blank cells in white, the cursor at the top
 // left, cursor and function-key row shown.
 void text_screen_power_on(TextScreen& t);
+// Blanks every cell in white and puts the cursor at the top left, as the console's CLS
+// does; the cursor's and function-key row's display and the next characters' attribute
+// stay as they are.
+void text_screen_clear(TextScreen& t);
 // The rows that text runs in: 24 while the function-key row is shown, else 25.
 int text_rows_in_use(const TextScreen& t);
 

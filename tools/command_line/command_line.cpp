@@ -90,3 +90,9 @@ void OptionWalk::refuse(int code, int index) const {
     if (code == ':') usage_error("option '" + letter + "' needs a value");
     usage_error("unknown option '" + letter + "'");
 }
+
+PixelShape aspect_value(const OptionWalk& walk) {
+    PixelShape shape = PS_SQUARE;
+    if (!pixel_shape_named(walk.value(), shape)) walk.usage_error("--aspect takes 1:1 or 4:3");
+    return shape;
+}
