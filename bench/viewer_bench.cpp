@@ -3,16 +3,15 @@
 // at its default window size for five seconds (idle, with the cursor blinking, and with the
 // palette fading a step every frame as a -K fade does), as the share of one core it used.
 // ZRVL_BASELINE_VIEWER=PATH measures that viewer too, beside this build's.
+#include "screen_activity.h"
 #include "shown_state.h"
 
-#include "host/device_file.h"
-#include "support/process.h"
+#include "support/device_dir.h"
 #include "support/x_display.h"
 
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,8 +19,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -77,34 +74,8 @@ void BM_CursorBlinkBand(benchmark::State& state) {
 }
 BENCHMARK(BM_CursorBlinkBand)->Unit(benchmark::kMicrosecond);
 
-// The CPU time of all of a process's threads so far, in nanoseconds (from the scheduler).
-uint64_t cpu_nanoseconds(pid_t pid) {
-    uint64_t total = 0;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
-        std::ifstream in(task.path() / "schedstat");
-        uint64_t ns = 0;
-        if (in >> ns) total += ns;
-    }
-    return total;
-}
-
 // What the device does while the viewer is measured.
 enum DeviceActivity { kLeftAlone, kCursorBlinking, kFading };
-
-// Fades the palette a step each frame (56.42 Hz), down to black and up again, until told to stop.
-void keep_fading(ScreenDevice& s, const std::atomic<bool>& stop) {
-    const auto period = std::chrono::duration<double>(1.0 / kFramesPerSecond);
-    auto due = std::chrono::steady_clock::now();
-    for (int step = 0; !stop; ++step) {
-        const int tone = std::abs(20 - step % 40);  // 20 steps down, 20 up
-        for (int n = 0; n < kPaletteRegisters; ++n)
-            palette_set_entry(s, n, static_cast<uint8_t>(n * tone / 20), static_cast<uint8_t>((15 - n) * tone / 20),
-                              static_cast<uint8_t>(15 * tone / 20));
-        due += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
-        std::this_thread::sleep_until(due);
-    }
-}
 
 // A viewer's own CPU time over five seconds, as a share of a core; `shape` is its --aspect, or none.
 void viewer_process(benchmark::State& state, DeviceActivity activity, const std::string& viewer, const char* shape) {
@@ -113,13 +84,9 @@ void viewer_process(benchmark::State& state, DeviceActivity activity, const std:
         state.SkipWithError("Xvfb did not start");
         return;
     }
-    TempDir dir;
-    const std::string device = dir.file("screen");
-    ScreenDevice* s = nullptr;
-    if (const Status mapped = screen_device_map(device.c_str(), s); !mapped.ok()) {
-        state.SkipWithError(mapped.error.c_str());
-        return;
-    }
+    DeviceDir dev;
+    ScreenDevice* s = &dev.screen();
+    const std::string& device = dev.device;
     auto picture = busy_screen();
     std::memcpy(s->planes, picture->planes, sizeof s->planes);
     s->text = picture->text;
@@ -135,20 +102,8 @@ void viewer_process(benchmark::State& state, DeviceActivity activity, const std:
             _exit(127);
         }
         x.find_window("^pc98view: ");
-        std::atomic<bool> stop = false;
-        std::thread fader;
-        if (activity == kFading) fader = std::thread(keep_fading, std::ref(*s), std::cref(stop));
-        std::this_thread::sleep_for(std::chrono::seconds(1));  // past opening the window
-        const uint64_t start = cpu_nanoseconds(pid);
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        const uint64_t used = cpu_nanoseconds(pid) - start;
-        stop = true;
-        if (fader.joinable()) fader.join();
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        state.counters["core_percent"] = 100.0 * static_cast<double>(used) / 5e9;
+        state.counters["core_percent"] = core_percent_while(pid, *s, activity == kFading, SIGTERM);
     }
-    munmap(s, sizeof(ScreenDevice));
 }
 
 void BM_Viewer(benchmark::State& state, DeviceActivity activity, const std::string& viewer, const char* shape) {

@@ -3,6 +3,7 @@
 
 #include "pc98/screen.h"
 
+#include <cstring>
 #include <numeric>
 
 bool pixel_shape_named(std::string_view name, PixelShape& shape) {
@@ -30,12 +31,21 @@ IndexedImage shaped_picture(const IndexedImage& screen, PixelShape shape, int sc
     out.colors = screen.colors;
     set_pixel_shape(out, PS_SQUARE);
     out.pixels.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+    const size_t row_bytes = static_cast<size_t>(out.width);
     for (int y = 0; y < out.height; ++y) {
+        uint8_t* to = &out.pixels[static_cast<size_t>(y) * row_bytes];
+        if (y % scale) {  // the line above, once more
+            std::memcpy(to, to - row_bytes, row_bytes);
+            continue;
+        }
         const int line = y / scale;
         const int source = (2 * line + 1) * screen.height / (2 * height);
         const uint8_t* from = &screen.pixels[static_cast<size_t>(source) * static_cast<size_t>(screen.width)];
-        uint8_t* to = &out.pixels[static_cast<size_t>(y) * static_cast<size_t>(out.width)];
-        for (int x = 0; x < out.width; ++x) to[x] = from[x / scale];
+        if (scale == 1) {
+            std::memcpy(to, from, row_bytes);
+            continue;
+        }
+        for (int x = 0; x < screen.width; ++x, to += scale) std::memset(to, from[x], static_cast<size_t>(scale));
     }
     return out;
 }

@@ -22,14 +22,7 @@ struct Replacement {
     void (*replace)(const ViewerDesk& desk);
 };
 
-class ViewerFollowsThePath : public testing::TestWithParam<Replacement> {
-protected:
-    void SetUp() override {
-        if (!have_x_tools()) GTEST_SKIP() << "Xvfb, xdotool or xwd missing (scripts/setup installs them)";
-        ASSERT_TRUE(desk.x.ok()) << "Xvfb did not start";
-    }
-    ViewerDesk desk;
-};
+class ViewerFollowsThePath : public ViewerTest, public testing::WithParamInterface<Replacement> {};
 
 TEST_P(ViewerFollowsThePath, KeysReachTheNewDeviceAndTheWindowShowsIt) {
     desk.screen();  // the old device, mapped by the test

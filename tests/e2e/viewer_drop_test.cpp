@@ -14,11 +14,11 @@
 
 namespace {
 
-class ViewerDrop : public testing::Test {
+class ViewerDrop : public ViewerTest {
 protected:
     void SetUp() override {
-        if (!have_x_tools()) GTEST_SKIP() << "Xvfb, xdotool or xwd missing (scripts/setup installs them)";
-        ASSERT_TRUE(desk.x.ok()) << "Xvfb did not start";
+        ViewerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         for (const char* sample : {"CARD.ZRV", "MIXED.P"})
             write_file(desk.dev.dir.file(sample), read_file(std::string(ZRVL_SOURCE_DIR) + "/samples/" + sample));
         ASSERT_TRUE(desk.open_viewer({"--scale", "1"}));
@@ -33,7 +33,6 @@ protected:
         EXPECT_EQ(r.exit_code, 0) << r.err;
         return other.run("pc98screen", {"dump", "-"}).out;
     }
-    ViewerDesk desk;
 };
 
 TEST_F(ViewerDrop, APictureIsShownAndAKeyInTheWindowEndsItsWait) {

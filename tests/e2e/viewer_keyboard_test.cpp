@@ -17,14 +17,7 @@ struct TypedKey {
     MachineKeyId key;     // the machine's key it stands for
 };
 
-class ViewerKeyTable : public testing::TestWithParam<TypedKey> {
-protected:
-    void SetUp() override {
-        if (!have_x_tools()) GTEST_SKIP() << "Xvfb, xdotool or xwd missing (scripts/setup installs them)";
-        ASSERT_TRUE(desk.x.ok()) << "Xvfb did not start";
-    }
-    ViewerDesk desk;
-};
+class ViewerKeyTable : public ViewerTest, public testing::WithParamInterface<TypedKey> {};
 
 // The key, then 'x' to mark the end of what it gave.
 TEST_P(ViewerKeyTable, ArrivesInTheKeyBufferAsItsRowSays) {

@@ -2,6 +2,7 @@
 // server, keys pressed in it with xdotool, the loader waiting on a pseudo-terminal.
 #include "pc98/screen.h"
 #include "support/device_dir.h"
+#include "support/gif_file.h"
 #include "support/picture_bytes.h"
 #include "support/png_file.h"
 #include "support/process.h"
@@ -17,6 +18,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -35,14 +37,7 @@ void draw_colour_bars(ScreenDevice& s) {
     for (int n = 0; n < 16; ++n) palette_set_entry(s, n, uint8_t(n), uint8_t(15 - n), uint8_t((n * 5) & 15));
 }
 
-class ViewerWindow : public testing::Test {
-protected:
-    void SetUp() override {
-        if (!have_x_tools()) GTEST_SKIP() << "Xvfb, xdotool or xwd missing (scripts/setup installs them)";
-        ASSERT_TRUE(desk.x.ok()) << "Xvfb did not start";
-    }
-    ViewerDesk desk;
-};
+using ViewerWindow = ViewerTest;
 
 TEST_F(ViewerWindow, AtScale1TheWindowIsThePngPixelForPixel) {
     draw_colour_bars(desk.screen());
@@ -117,6 +112,37 @@ TEST_F(ViewerWindow, UnderTTheTextLayerIsGoneWhileTheRunLastsAndBackAfter) {
     EXPECT_TRUE(desk.window_shows(with_text, 0, cursor_top));
     EXPECT_TRUE(desk.window_shows(with_text, cursor_top + kCellHeight, kScreenHeight));
     EXPECT_TRUE(desk.title_says("waiting for a key", false));
+}
+
+// Alt+R records the device, as pc98screen record does, into pc98view-DATE-TIME.gif in the
+// current directory, said in the title, until Alt+R again.
+TEST_F(ViewerWindow, AltRRecordsTheScreenIntoAGifNamedWithTheTime) {
+    draw_colour_bars(desk.screen());
+    text_screen_off(desk.screen());
+    ASSERT_TRUE(desk.open_viewer({"--scale", "1"}));
+    const RgbPicture before = desk.screen_png({});
+    EXPECT_TRUE(desk.window_shows(before));
+    desk.x.press(desk.window, {"alt+r"});
+    EXPECT_TRUE(desk.title_says("recording pc98view-", true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    palette_set_entry(desk.screen(), 3, 15, 15, 15);
+    const RgbPicture after = desk.screen_png({});
+    EXPECT_TRUE(desk.window_shows(after));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    desk.x.press(desk.window, {"alt+r"});
+    EXPECT_TRUE(desk.title_says("recording", false));
+    std::string name;
+    for (const auto& entry : std::filesystem::directory_iterator(desk.dev.dir.path))
+        if (entry.path().filename().string().rfind("pc98view-", 0) == 0) name = entry.path().filename().string();
+    ASSERT_EQ(name.size(), std::string("pc98view-YYYYMMDD-HHMMSS.gif").size()) << name;
+    EXPECT_EQ(name.substr(name.size() - 4), ".gif");
+    const GifRead gif = read_gif(desk.dev.dir.file(name));
+    ASSERT_EQ(gif.error, "");
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_EQ(gif.frames[0].shown.rgb, before.rgb);
+    EXPECT_EQ(gif.frames[1].shown.rgb, after.rgb);
+    EXPECT_GE(gif.frames[0].delay, 15);
+    EXPECT_EQ(key_queue_count(desk.screen().keys), 0);
 }
 
 TEST_F(ViewerWindow, TheTitleNamesTheDeviceAndWhatHolds) {

@@ -7,6 +7,8 @@
 #include "support/pty.h"
 #include "support/x_display.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -36,6 +38,17 @@ struct ViewerDesk {
     XDisplay x;
     TerminalProgram viewer;
     std::string window;
+};
+
+// A test on a viewer's desk: skipped where the X tools are missing, failed when the X
+// server does not start.
+class ViewerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!have_x_tools()) GTEST_SKIP() << "Xvfb, xdotool or xwd missing (scripts/setup installs them)";
+        ASSERT_TRUE(desk.x.ok()) << "Xvfb did not start";
+    }
+    ViewerDesk desk;
 };
 
 // True when the pictures have the same size and the same pixels on the lines from y0 to y1 - 1.

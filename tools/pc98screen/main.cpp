@@ -6,14 +6,19 @@
 //   text [--clear]                    the text screen's 25 rows as UTF-8, or blanks them
 //   machine normal|hires              sets the machine kind
 //   key TEXT / --code N / --name KEY  puts keys in the machine's key buffer
+//   record OUT.gif [--run -- COMMAND...]   what the screen shows, as an animated GIF
 //   reset                             back to the power-on state
 // FILE "-" is standard output or input.
+#include "record.h"
+
 #include "command_line/command_line.h"
 #include "host/file_replace.h"
+#include "host/device_file.h"
 #include "host/key_waiter.h"
 #include "host/program_exit.h"
 #include "host/unifont.h"
 #include "pc98/key_codes.h"
+#include "pc98/vsync.h"
 #include "pc98/screen.h"
 #include "png/png_io.h"
 #include "render/pixel_shape.h"
@@ -22,6 +27,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,11 +48,17 @@ const char kUsage[] =
     "       pc98screen text [--clear]\n"
     "       pc98screen machine normal|hires\n"
     "       pc98screen key TEXT | --code N | --name KEY\n"
+    "       pc98screen record OUT.gif [--text] [--scale N] [--aspect[=1:1|=4:3]] [--idle=S]\n"
+    "                         [--max=S] [--max-pause=S] [--run -- COMMAND ARG...]\n"
     "       pc98screen reset\n"
     "FILE - is standard output (png, dump) or standard input (load); a TEXT that starts\n"
     "with - follows --. png draws square pixels (--aspect=1:1, the default) or the 4:3\n"
     "stretch to 640 x 480 (--aspect=4:3, or --aspect alone). KEY: up, down, left, right,\n"
     "home, roll-up, roll-down, insert, delete, backspace, tab, escape, enter, f1..f10.\n"
+    "record writes a frame each time the screen shows something new, at 56.42 Hz, until\n"
+    "SIGINT or SIGTERM, --idle=S seconds without a change, --max=S seconds, or the end of\n"
+    "COMMAND (run on the same device, its exit code passed on); a pause longer than\n"
+    "--max-pause=S (2) seconds is cut to it.\n"
     "--scale=N, --code=N and --name=KEY are the same as the two-word forms.\n"
     "The device is $PC98_SCREEN, or ~/.pc98screen. -h, --help: this text; --version.\n";
 
@@ -135,7 +147,27 @@ struct Request {
     bool text = false;
     int code = 0;
     std::string key_name;
+    int64_t idle_frames = 0, max_frames = 0, max_pause_frames = 0;
 };
+
+// The options, their codes, and whether they take a value.
+const option kOptions[] = {
+    {"scale", required_argument, nullptr, 's'},  {"aspect", optional_argument, nullptr, 'a'},
+    {"text", no_argument, nullptr, 't'},         {"clear", no_argument, nullptr, 'l'},
+    {"code", required_argument, nullptr, 'c'},   {"name", required_argument, nullptr, 'n'},
+    {"idle", required_argument, nullptr, 'i'},   {"max", required_argument, nullptr, 'm'},
+    {"max-pause", required_argument, nullptr, 'p'}, {"run", no_argument, nullptr, 'r'},
+};
+
+// The option's value as seconds (above 0, at most a day), in display frames (at least one).
+int64_t frames_in(const OptionWalk& walk, const char* option) {
+    const std::string& text = walk.value();
+    double seconds = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (text.empty() || failure != std::errc{} || end != text.data() + text.size() || !(seconds > 0) || seconds > 86400)
+        walk.usage_error(std::string(option) + " takes a number of seconds above 0");
+    return std::max<int64_t>(1, std::llround(seconds * kFramesPer100Seconds / 100));
+}
 
 // The option's value as a whole number from low to high, or a usage error.
 int number_in(const OptionWalk& walk, const char* option, int low, int high) {
@@ -151,13 +183,7 @@ int number_in(const OptionWalk& walk, const char* option, int low, int high) {
 // Reads the command line; a usage error ends the program.
 Request read_request(int argc, char** argv) {
     Request r;
-    OptionWalk walk(argc, argv, kTool, "",
-                    {{"scale", required_argument, nullptr, 's'},
-                     {"aspect", optional_argument, nullptr, 'a'},
-                     {"text", no_argument, nullptr, 't'},
-                     {"clear", no_argument, nullptr, 'l'},
-                     {"code", required_argument, nullptr, 'c'},
-                     {"name", required_argument, nullptr, 'n'}});
+    OptionWalk walk(argc, argv, kTool, "", std::vector<option>(std::begin(kOptions), std::end(kOptions)));
     while (const int option = walk.next()) {
         if (option == kOperand) {
             r.operands.push_back(walk.value());
@@ -169,6 +195,9 @@ Request read_request(int argc, char** argv) {
         else if (option == 't') r.text = true;
         else if (option == 'c') r.code = number_in(walk, "--code", 0, 255);
         else if (option == 'n') r.key_name = walk.value();
+        else if (option == 'i') r.idle_frames = frames_in(walk, "--idle");
+        else if (option == 'm') r.max_frames = frames_in(walk, "--max");
+        else if (option == 'p') r.max_pause_frames = frames_in(walk, "--max-pause");
     }
     if (r.operands.empty()) usage_error("no command");
     return r;
@@ -176,15 +205,10 @@ Request read_request(int argc, char** argv) {
 
 // Refuses the options the command does not take.
 void check_options(const Request& r, const std::string& allowed) {
-    for (const char option : r.options) {
-        if (allowed.find(option) != std::string::npos) continue;
-        const char* name = option == 's'   ? "--scale"
-                           : option == 'a' ? "--aspect"
-                           : option == 't' ? "--text"
-                           : option == 'l' ? "--clear"
-                           : option == 'c' ? "--code"
-                                           : "--name";
-        usage_error(r.operands[0] + " takes no option " + name);
+    for (const char code : r.options) {
+        if (allowed.find(code) != std::string::npos) continue;
+        for (const option& o : kOptions)
+            if (o.val == code) usage_error(r.operands[0] + " takes no option --" + o.name);
     }
 }
 
@@ -235,6 +259,38 @@ int command_text(const Request& r) {
     return 0;
 }
 
+// Records what the screen shows into OUT.gif, with --run beside the command after "--".
+int command_record(const Request& r) {
+    check_options(r, "satimpr");
+    const bool run = r.options.find('r') != std::string::npos;
+    if (r.operands.size() < 2 || (!run && r.operands.size() != 2)) usage_error("record takes one OUT.gif");
+    if (run && r.operands.size() < 3) usage_error("--run takes a command after --");
+    RecordRequest request;
+    request.out = r.operands[1];
+    request.options.shape = r.shape;
+    request.options.scale = r.scale;
+    if (r.max_pause_frames) request.options.max_pause_frames = r.max_pause_frames;
+    request.idle_frames = r.idle_frames;
+    request.max_frames = r.max_frames;
+    if (run) request.command.assign(r.operands.begin() + 2, r.operands.end());
+    GlyphFont font;
+    if (r.text) {
+        if (Status loaded = load_unifont(font); !loaded.ok()) fail(loaded.error);
+        request.options.text = &font;
+    }
+    if (Status formed = screen_device_path(request.device_path); !formed.ok()) exit_on_failure(formed, 2);
+    const RecordResult result = record_screen(screen_device_read_only_or_exit(), request);
+    if (!result.started.ok()) {
+        std::cerr << "pc98screen: cannot run " << result.started.error << "; nothing recorded\n";
+        return 127;
+    }
+    if (!result.recorded.ok()) {
+        std::cerr << "pc98screen: " << request.out << ": " << result.recorded.error << "\n";
+        return 1;
+    }
+    return result.command_code;
+}
+
 int run(int argc, char** argv) {
     const Request r = read_request(argc, argv);
     const std::string& command = r.operands[0];
@@ -242,6 +298,7 @@ int run(int argc, char** argv) {
     if (command == "png") return command_png(r);
     if (command == "key") return command_key(r);
     if (command == "text") return command_text(r);
+    if (command == "record") return command_record(r);
     check_options(r, "");
     if (command == "dump" || command == "load") {
         if (rest.size() != 1) usage_error(command + " needs one FILE");

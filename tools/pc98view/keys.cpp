@@ -69,6 +69,7 @@ ViewerCommand viewer_command(const SDL_Keysym& key, int& scale) {
     switch (key.sym) {
     case SDLK_a: return VC_ASPECT;
     case SDLK_t: return VC_TEXT_LAYER;
+    case SDLK_r: return VC_RECORD;
     case SDLK_s: return VC_SNAPSHOT;
     case SDLK_q: return VC_QUIT;
     case SDLK_RETURN:

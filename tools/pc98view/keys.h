@@ -9,6 +9,7 @@ enum ViewerCommand {
     VC_NONE,
     VC_ASPECT,       // Alt+A: square pixels or the 4:3 stretch
     VC_TEXT_LAYER,   // Alt+T: the text layer shown or hidden
+    VC_RECORD,       // Alt+R: a recording started or ended
     VC_SCALE,        // Alt+1..Alt+4
     VC_SNAPSHOT,     // Alt+S
     VC_FULLSCREEN,   // Alt+Enter or F11

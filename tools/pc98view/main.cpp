@@ -28,7 +28,8 @@ const char kUsage[] =
     "with the text layer hidden. Keys typed in the window go to the machine; a .ZRV or .P\n"
     "file dropped on it is shown as zrvl -C -K FILE shows it. The viewer's own keys: Alt+A\n"
     "aspect, Alt+T text layer, Alt+1..Alt+4 scale, Alt+S snapshot (pc98view-NNN.png in the\n"
-    "current directory), Alt+Enter or F11 full screen, Alt+Q quit.\n"
+    "current directory), Alt+R recording (pc98view-DATE-TIME.gif there), Alt+Enter or F11\n"
+    "full screen, Alt+Q quit.\n"
     "--once writes one frame, text layer and lit cursor included, to FILE.png (- for\n"
     "standard output) without a window. --scale=N, --aspect=S and --once=FILE are the same\n"
     "as the two-word forms. -h, --help: this text; --version: the version.\n";

@@ -13,6 +13,7 @@ std::string window_title(const std::string& device_path, const ScreenDevice& s, 
     if (view.text_layer_hidden) add("text layer hidden");
     if (is_hires_machine(s)) add("high-resolution machine");
     if (is_waiting_for_key(s)) add("waiting for a key");
+    if (!view.recording.empty()) add("recording " + printable_name(view.recording));
     if (!view.showing.empty()) {
         std::string showing = "showing " + printable_name(std::filesystem::path(view.showing).filename().string());
         if (view.waiting) showing += " (" + std::to_string(view.waiting) + " more dropped)";

@@ -13,8 +13,10 @@
 #include "title.h"
 
 #include "pc98/vsync.h"
+#include "screen_record/screen_recorder.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <strings.h>
@@ -291,8 +294,26 @@ void say_if_read_only(const WatchedDevice& device) {
     if (!device.keys) std::fprintf(stderr, "pc98view: the device is read-only here: keys typed in the window go nowhere\n");
 }
 
+// The display frame now, counted as the loader's vertical sync counts it.
+int64_t display_frame() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (static_cast<int64_t>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec) / kFrameNs;
+}
+
+// A fresh name for a recording begun now: pc98view-YYYYMMDD-HHMMSS.gif, with -2, -3, ...
+// when a file of that name is there.
+std::string recording_name() {
+    const std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    std::string name = std::string("pc98view-") + stamp + ".gif";
+    for (int n = 2; access(name.c_str(), F_OK) == 0; ++n) name = std::string("pc98view-") + stamp + "-" + std::to_string(n) + ".gif";
+    return name;
+}
+
 // The window's running state: the device followed, what the viewer shows of it, the
-// dropped files, and the passing note in the title.
+// recording, the dropped files, and the passing note in the title.
 struct Viewing {
     Viewing(WatchedDevice& followed, const GlyphFont& glyphs, bool text) : device(followed), font(glyphs), text_layer(text) {}
 
@@ -300,6 +321,9 @@ struct Viewing {
     const GlyphFont& font;
     bool text_layer;
     DroppedRuns dropped;
+    ScreenRecorder recorder;
+    std::string recording;           // the recording's file, "" when none
+    int64_t recorded_frame = -1;     // the display frame last recorded
     std::string note;
     uint64_t note_until = 0;
     bool device_complained = false;  // the path's device could not be opened, and it was said
@@ -328,13 +352,46 @@ struct Viewing {
         return true;
     }
 
+    // Starts a recording of the device in the window's shape, the text layer as shown, or ends it.
+    void toggle_recording(PixelShape shape, uint64_t frame) {
+        if (!recording.empty()) return stop_recording(frame);
+        const std::string name = recording_name();
+        const RecordOptions options{.shape = shape, .scale = 1, .text = text_layer ? &font : nullptr};
+        if (const Status started = recorder.start(name, options); !started.ok())
+            return tell("cannot record " + name + ": " + started.error, frame);
+        recording = name;
+        recorded_frame = -1;
+    }
+
+    // Ends the recording and says where it went.
+    void stop_recording(uint64_t frame) {
+        const Status saved = recorder.finish(std::max<int64_t>(recorded_frame, 0));
+        if (!saved.ok()) tell(recording + ": " + saved.error, frame);
+        else std::printf("pc98view: saved %s\n", recording.c_str()), std::fflush(stdout);
+        recording.clear();
+    }
+
+    // Records the device as it is in this display frame.
+    void record() {
+        const int64_t now = display_frame();
+        if (recording.empty() || now == recorded_frame) return;
+        recorder.sample(*device.screen, recorded_frame = now);
+    }
+
     ViewState view(uint64_t frame) const {
         return {.text_layer_hidden = !text_layer,
+                .recording = recording,
                 .showing = dropped.showing(),
                 .waiting = dropped.waiting(),
                 .note = frame < note_until ? note : ""};
     }
 };
+
+// The way out of the window: a recording going on is ended and kept.
+int quit(Viewing& v, uint64_t frame) {
+    if (!v.recording.empty()) v.stop_recording(frame);
+    return 0;
+}
 
 // Runs the window until it is closed or Alt+Q; the exit code.
 int show(Monitor& m, Viewing& v) {
@@ -348,7 +405,7 @@ int show(Monitor& m, Viewing& v) {
         bool snapshot_asked = false;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) return 0;
+            if (e.type == SDL_QUIT) return quit(v, frames);
             if (e.type == SDL_WINDOWEVENT) {
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
                     m.laid_out = false;
@@ -370,7 +427,8 @@ int show(Monitor& m, Viewing& v) {
                     continue;
                 }
                 if (e.key.repeat) continue;
-                if (command == VC_QUIT) return 0;
+                if (command == VC_QUIT) return quit(v, frames);
+                if (command == VC_RECORD) v.toggle_recording(m.shape, frames);
                 if (command == VC_ASPECT) m.shape = m.shape == PS_SQUARE ? PS_4_3 : PS_SQUARE;
                 if (command == VC_SCALE) m.scale = scale;
                 if (command == VC_ASPECT || command == VC_SCALE) {
@@ -383,6 +441,7 @@ int show(Monitor& m, Viewing& v) {
             }
         }
         if (frames % kWatchFrames == 0 && v.follow_device()) shown->valid = false;
+        v.record();
         const Changes changes = take_changes(*v.device.screen, blink_phase(frames), v.text_layer, *shown);
         const PictureLayers layers{.black_while_graphics_off = true, .text = v.text_layer ? &v.font : nullptr,
                                    .blink = shown->blink};
