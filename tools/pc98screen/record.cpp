@@ -2,23 +2,19 @@
 #include "record.h"
 
 #include "host/exit_guard.h"
-#include "pc98/vsync.h"
+#include "host/vsync_clock.h"
 
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
-#include <ctime>
 
 extern char** environ;
 
 namespace {
-
-// Where in a display frame the device is looked at: halfway down the visible lines.
-constexpr int64_t kSampleNs = kBlankStartNs / 2;
 
 volatile sig_atomic_t ending_signal = 0;
 
@@ -31,19 +27,6 @@ void catch_ending_signals() {
     action.sa_handler = take_ending_signal;
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
-}
-
-int64_t monotonic_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
-}
-
-// Sleeps until the monotonic clock reaches the time, or a signal ends the recording.
-void sleep_until_ns(int64_t when) {
-    const timespec ts{static_cast<time_t>(when / 1'000'000'000LL), static_cast<long>(when % 1'000'000'000LL)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR && !ending_signal) {
-    }
 }
 
 // Starts the command with PC98_SCREEN naming the device; its own signal handling is the default.
@@ -76,13 +59,14 @@ RecordResult record_screen(const ScreenDevice& s, const RecordRequest& r) {
     exit_guard_install();
     exit_guard_pending_file(recorder.temp_path().c_str());
 
-    int64_t frame = monotonic_ns() / kFrameNs;
+    int64_t frame = display_frame_now();
     const int64_t first = frame;
     int64_t last_change = frame;
     pid_t command = -1;
     int forwarded = 0;
     for (;;) {
-        sleep_until_ns(frame * kFrameNs + kSampleNs);
+        while (!sleep_until_frame_middle(frame) && !ending_signal) {
+        }
         if (recorder.sample(s, frame)) last_change = frame;
         if (frame == first && !r.command.empty()) {  // the screen as it was, then the command
             if (result.started = start_command(r, command); !result.started.ok()) break;
@@ -97,7 +81,7 @@ RecordResult record_screen(const ScreenDevice& s, const RecordRequest& r) {
             (r.max_frames && frame + 1 - first >= r.max_frames))
             break;
         // The next frame, or the one now when the machine fell behind.
-        frame = std::max(frame + 1, (monotonic_ns() - kSampleNs) / kFrameNs);
+        frame = std::max(frame + 1, display_frame_now() - 1);
     }
     exit_guard_pending_file(nullptr);
     if (!result.started.ok()) recorder.abandon();

@@ -12,7 +12,7 @@
 #include "snapshot.h"
 #include "title.h"
 
-#include "pc98/vsync.h"
+#include "host/vsync_clock.h"
 #include "screen_record/screen_recorder.h"
 
 #include <SDL.h>
@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr double kFrameRate = kFramesPer100Seconds / 100.0;  // vertical sync of the 640 x 400 mode
 constexpr uint64_t kTitleFrames = 8;    // the title is brought up to date every 8 frames (0.14 s)
 constexpr uint64_t kWatchFrames = 56;   // the device path is looked at about once a second
 constexpr uint64_t kNoteFrames = 282;   // a note stays in the title for about five seconds
@@ -95,18 +94,6 @@ struct Frame {
         for (size_t n = 0; n < rgb.size(); ++n) colours[n] = 0xff000000u | rgb[n][0] << 16 | rgb[n][1] << 8 | rgb[n][2];
     }
 };
-
-// Waits until the next frame is due; a late frame starts the count afresh.
-void wait_frame(uint64_t& due) {
-    const uint64_t period = static_cast<uint64_t>(SDL_GetPerformanceFrequency() / kFrameRate);
-    const uint64_t now = SDL_GetPerformanceCounter();
-    if (now >= due) {
-        due = now + period;
-        return;
-    }
-    SDL_Delay(static_cast<uint32_t>((due - now) * 1000 / SDL_GetPerformanceFrequency()));
-    due += period;
-}
 
 // True when pixels of the surface are 32-bit xRGB, as the scaler writes them.
 bool takes_argb(const SDL_Surface* surface) {
@@ -294,13 +281,6 @@ void say_if_read_only(const WatchedDevice& device) {
     if (!device.keys) std::fprintf(stderr, "pc98view: the device is read-only here: keys typed in the window go nowhere\n");
 }
 
-// The display frame now, counted as the loader's vertical sync counts it.
-int64_t display_frame() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (static_cast<int64_t>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec) / kFrameNs;
-}
-
 // A fresh name for a recording begun now: pc98view-YYYYMMDD-HHMMSS.gif, with -2, -3, ...
 // when a file of that name is there.
 std::string recording_name() {
@@ -372,10 +352,8 @@ struct Viewing {
     }
 
     // Records the device as it is in this display frame.
-    void record() {
-        const int64_t now = display_frame();
-        if (recording.empty() || now == recorded_frame) return;
-        recorder.sample(*device.screen, recorded_frame = now);
+    void record(int64_t display) {
+        if (!recording.empty()) recorder.sample(*device.screen, recorded_frame = display);
     }
 
     ViewState view(uint64_t frame) const {
@@ -399,7 +377,7 @@ int show(Monitor& m, Viewing& v) {
     Frame frame;
     std::string title;
     uint64_t frames = 0;
-    uint64_t due = SDL_GetPerformanceCounter();
+    int64_t display = display_frame_now();  // the machine's display frame this one shows
     uint16_t text_modifiers = 0;  // the modifiers held at the last key press
     for (;; ++frames) {
         bool snapshot_asked = false;
@@ -441,7 +419,7 @@ int show(Monitor& m, Viewing& v) {
             }
         }
         if (frames % kWatchFrames == 0 && v.follow_device()) shown->valid = false;
-        v.record();
+        v.record(display);
         const Changes changes = take_changes(*v.device.screen, blink_phase(frames), v.text_layer, *shown);
         const PictureLayers layers{.black_while_graphics_off = true, .text = v.text_layer ? &v.font : nullptr,
                                    .blink = shown->blink};
@@ -458,7 +436,10 @@ int show(Monitor& m, Viewing& v) {
             const std::string now = window_title(v.device.path, *v.device.screen, v.view(frames));
             if (now != title) SDL_SetWindowTitle(m.window, (title = now).c_str());
         }
-        wait_frame(due);
+        // Halfway down the picture of the next display frame, as the machine's monitor
+        // scans it: a palette written in the blanking interval before is seen whole.
+        display = std::max(display + 1, display_frame_now());
+        sleep_until_frame_middle(display);
     }
 }
 
