@@ -25,12 +25,12 @@ void saver_palette_begin(const Settings& settings, RunFile& file) {
         return;
     }
     std::snprintf(file.kept_path, sizeof file.kept_path, "%s", kept.c_str());  // always fits: see kKeptPathSize
-    exit_guard_palette_file(file.rgb_path, file.kept_path);
+    exit_guard_pending_file(file.rgb_path, file.kept_path);
 }
 
 void saver_palette_end(const Settings& settings, RunFile& file) {
     if (!for_the_saver(settings)) return;
-    exit_guard_palette_file(nullptr, nullptr);
+    exit_guard_pending_file(nullptr, nullptr);
     if (!file.palette_file_off) give_name_back(file.rgb_path, file.kept_path);
     file.kept_path[0] = '\0';
     file.palette_file_off = 0;

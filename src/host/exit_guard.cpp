@@ -33,7 +33,7 @@ volatile sig_atomic_t modes_taken = 0;       // both hold the terminal's modes
 volatile sig_atomic_t keys_wanted = 0;       // key mode is on now, not paused
 volatile sig_atomic_t cursor_hidden = 0;     // the host cursor is hidden on a terminal
 volatile sig_atomic_t sequences_hidden = 0;  // the hide sequences went to standard error, not a terminal
-char palette_path[4096];                     // the saver's palette file an ending signal removes
+char palette_path[4096];                     // the file an ending signal removes
 char kept_path[4096];                        // the user's file of that name, set aside; "" for none
 volatile sig_atomic_t palette_pending = 0;   // palette_path and kept_path hold one
 ScreenDevice* volatile screen = nullptr;     // the device whose state a way out gives back
@@ -70,7 +70,7 @@ void give_device_back() {
     text_off = 0;
 }
 
-// The saver's palette file gone, and the user's own of that name back in its place.
+// The pending file gone, and the user's own of that name back in its place.
 void give_palette_name_back() {
     if (palette_pending) give_name_back(palette_path, kept_path);
     palette_pending = 0;
@@ -213,7 +213,7 @@ void exit_guard_function_keys_hidden(bool hidden, bool on_terminal) {
 
 void exit_guard_text_screen_off(bool off) { text_off = off ? 1 : 0; }
 
-void exit_guard_palette_file(const char* path, const char* kept) {
+void exit_guard_pending_file(const char* path, const char* kept) {
     palette_pending = 0;
     if (!path || std::strlen(path) >= sizeof palette_path) return;
     if (!kept) kept = "";

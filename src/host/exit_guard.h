@@ -1,6 +1,6 @@
 // What the process puts right on every way out, also when a signal ends or stops it:
 // the terminal's modes, the host cursor, the screen device's display state and its mark of
-// a program waiting for a key, and the palette file of a saver.
+// a program waiting for a key, and a file that must not outlive the run.
 //
 // Output to a closed pipe is lost without a signal, so the run still reaches its own end.
 // A signal that would end the process gives back, in this order: the terminal (which
@@ -35,7 +35,7 @@ void exit_guard_function_keys_hidden(bool hidden, bool on_terminal);
 // Whether the run has switched the text screen off (-T), so that a way out switches it on.
 void exit_guard_text_screen_off(bool off);
 
-// The palette file a saver is given, which an ending signal removes, and the user's own file
-// of that name set aside meanwhile (nullptr or "": none), which it puts back. At most 4,095
-// bytes each; a path of nullptr: none.
-void exit_guard_palette_file(const char* path, const char* kept);
+// A file that an ending signal removes (the palette file a saver is given, a recording not
+// yet whole), and the user's own file of that name set aside meanwhile (nullptr or "":
+// none), which it puts back. At most 4,095 bytes each; a path of nullptr: none.
+void exit_guard_pending_file(const char* path, const char* kept = nullptr);

@@ -49,23 +49,48 @@ bool is_stale(int directory, const char* name, size_t largest) {
 
 }  // namespace
 
-Status replace_file(const std::string& path, const void* data, size_t size, FileSync sync) {
+Status pending_file_open(const std::string& path, PendingFile& file) {
     const size_t slash = path.rfind('/');
-    std::string temp = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + partial_prefix() +
-                       std::to_string(getpid()) + "-XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return failed(std::string("cannot create a temporary file beside it: ") + std::strerror(errno));
+    file.path = path;
+    file.temp = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + partial_prefix() +
+                std::to_string(getpid()) + "-XXXXXX";
+    file.fd = mkstemp(file.temp.data());
+    if (file.fd < 0) return failed(std::string("cannot create a temporary file beside it: ") + std::strerror(errno));
     // mkstemp makes the file private; give it the mode of an ordinary new file.
     const mode_t mask = umask(0);
     umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0 && write_all(fd, static_cast<const char*>(data), size);
-    ok = ok && (sync == FileSync::kNone || fsync(fd) == 0);
+    if (fchmod(file.fd, 0666 & ~mask) == 0) return succeeded();
+    const int failure = errno;
+    pending_file_abandon(file);
+    return failed(std::strerror(failure));
+}
+
+Status pending_file_commit(PendingFile& file, FileSync sync) {
+    bool ok = sync == FileSync::kNone || fsync(file.fd) == 0;
     int failure = ok ? 0 : errno;
-    if (close(fd) != 0 && ok) ok = false, failure = errno;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, failure = errno;
+    if (close(file.fd) != 0 && ok) ok = false, failure = errno;
+    file.fd = -1;
+    if (ok && std::rename(file.temp.c_str(), file.path.c_str()) != 0) ok = false, failure = errno;
     if (ok) return succeeded();
-    unlink(temp.c_str());
+    unlink(file.temp.c_str());
     return failed(std::strerror(failure ? failure : EIO));
+}
+
+void pending_file_abandon(PendingFile& file) {
+    if (file.fd >= 0) close(file.fd);
+    file.fd = -1;
+    unlink(file.temp.c_str());
+}
+
+Status replace_file(const std::string& path, const void* data, size_t size, FileSync sync) {
+    PendingFile file;
+    if (Status opened = pending_file_open(path, file); !opened.ok()) return opened;
+    if (!write_all(file.fd, static_cast<const char*>(data), size)) {
+        const int failure = errno;
+        pending_file_abandon(file);
+        return failed(std::strerror(failure ? failure : EIO));
+    }
+    return pending_file_commit(file, sync);
 }
 
 void remove_stale_partial_files(const std::string& directory, size_t largest) {

@@ -19,6 +19,19 @@ enum class FileSync { kBeforeRename, kNone };
 // file at `path` is as it was and no temporary file is left.
 Status replace_file(const std::string& path, const void* data, size_t size, FileSync sync = FileSync::kBeforeRename);
 
+// The same for a file written piece by piece: open, write to `fd`, then commit.
+struct PendingFile {
+    std::string path;  // the name it takes once whole
+    std::string temp;  // its temporary name beside it
+    int fd = -1;
+};
+// Creates the temporary file beside `path`, with the mode of any new file.
+Status pending_file_open(const std::string& path, PendingFile& file);
+// Closes it and renames it over the path; on failure it is removed, the path as it was.
+Status pending_file_commit(PendingFile& file, FileSync sync = FileSync::kBeforeRename);
+// Closes and removes it.
+void pending_file_abandon(PendingFile& file);
+
 // Removes the temporary files of this program in `directory` that can only be stale: named
 // as above by this program, a plain file of this user's of at most `largest` bytes, its
 // process no longer running and nothing written to it for a minute. Anything else stays.

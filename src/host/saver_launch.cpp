@@ -14,17 +14,6 @@ extern char** environ;
 
 namespace {
 
-// The saver's file beside the running program, or "" when there is none there.
-std::string beside_program(const std::string& name) {
-    char self[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return "";
-    std::string path(self, static_cast<size_t>(length));
-    path.resize(path.rfind('/') + 1);
-    path += name;
-    return access(path.c_str(), X_OK) == 0 ? path : "";
-}
-
 // Spawn attributes: an empty signal mask, and default actions for the signals the loader
 // ignores or catches.
 bool default_signals(posix_spawnattr_t& attributes) {
@@ -40,6 +29,16 @@ bool default_signals(posix_spawnattr_t& attributes) {
 
 }  // namespace
 
+std::string program_beside_self(const std::string& name) {
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return "";
+    std::string path(self, static_cast<size_t>(length));
+    path.resize(path.rfind('/') + 1);
+    path += name;
+    return access(path.c_str(), X_OK) == 0 ? path : "";
+}
+
 Status run_saver(const std::string& program, const std::string& first, const std::string& second) {
     std::string name = program, area = first, mag = second;
     char* const argv[] = {name.data(), area.data(), mag.data(), nullptr};
@@ -50,7 +49,7 @@ Status run_saver(const std::string& program, const std::string& first, const std
     if (program.find('/') != std::string::npos) {
         started = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv, environ);
     } else {
-        const std::string beside = beside_program(program);
+        const std::string beside = program_beside_self(program);
         started = beside.empty() ? posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv, environ)
                                  : posix_spawn(&pid, beside.c_str(), nullptr, &attributes, argv, environ);
     }

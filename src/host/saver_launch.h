@@ -10,3 +10,6 @@
 // empty signal mask, and waits for it to end. A name with a slash is a path; a bare name is
 // looked for beside the running program, then on PATH. Fails when it cannot be started.
 Status run_saver(const std::string& program, const std::string& first, const std::string& second);
+
+// The path of a program of that name beside the running program, or "" when there is none there.
+std::string program_beside_self(const std::string& name);

@@ -27,6 +27,14 @@ void sleep_until_ns(int64_t when) {
 
 }  // namespace
 
+int64_t display_frame_now() { return monotonic_ns() / kFrameNs; }
+
+bool sleep_until_frame_middle(int64_t frame) {
+    const int64_t when = frame * kFrameNs + kFrameMiddleNs;
+    const timespec ts{static_cast<time_t>(when / 1'000'000'000LL), static_cast<long>(when % 1'000'000'000LL)};
+    return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != EINTR;
+}
+
 void wait_vsync() {
     const int64_t now = monotonic_ns();
     const int64_t until = vsync_wait_end(waits, now);

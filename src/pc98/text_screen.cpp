@@ -242,11 +242,15 @@ void take_sequence_byte(Writer& w, ConsoleParser& p, uint8_t b) {
 
 }  // namespace
 
-void text_screen_power_on(TextScreen& t) {
+void text_screen_clear(TextScreen& t) {
     for (int row = 0; row < kTextRows; ++row) blank_row(t, row);
     t.cursor_row = 0;
     t.cursor_column = 0;
     t.column_over = 0;
+}
+
+void text_screen_power_on(TextScreen& t) {
+    text_screen_clear(t);
     t.cursor_shown = 1;
     t.function_keys_shown = 1;
     t.attribute = kTextWhite;

@@ -52,6 +52,10 @@ struct TextScreen {
 // The state in which the machine starts: blank cells in white, the cursor at the top
 // left, cursor and function-key row shown.
 void text_screen_power_on(TextScreen& t);
+// Blanks every cell in white and puts the cursor at the top left, as the console's CLS
+// does; the cursor's and function-key row's display and the next characters' attribute
+// stay as they are.
+void text_screen_clear(TextScreen& t);
 
 // Where the console is within an escape sequence between writes.
 struct ConsoleParser {

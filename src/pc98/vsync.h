@@ -11,6 +11,7 @@
 inline constexpr int kFramesPer100Seconds = 5642;
 inline constexpr int64_t kFrameNs = 1'000'000'000LL * 100 / kFramesPer100Seconds;  // 1 / 56.42 s
 inline constexpr int64_t kBlankStartNs = kFrameNs * 400 / 440;                    // line 400 of 440
+inline constexpr int64_t kFrameMiddleNs = kBlankStartNs / 2;                      // line 200: halfway down the picture
 
 // Which blanking intervals waits have already taken.
 struct VsyncWaits {

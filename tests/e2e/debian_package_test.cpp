@@ -131,6 +131,7 @@ TEST_F(DebianPackage, DependsOnTheLibrariesTheProgramsNeedAndOnUnifontRecommends
     std::set<std::string> needed = library_packages(install);
     EXPECT_TRUE(needed.count("libpng16-16"));
     EXPECT_TRUE(needed.count("libgdk-pixbuf-2.0-0"));
+    EXPECT_TRUE(needed.count("libgif7"));  // pc98screen record
     if (ZRVL_WITH_VIEWER) {
         EXPECT_TRUE(needed.count("libsdl2-2.0-0"));
     }

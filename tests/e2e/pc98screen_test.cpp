@@ -181,6 +181,7 @@ TEST(Pc98ScreenPng, IndicesAndPaletteOfTheVisibleScreen) {
     EXPECT_EQ(pc98screen(dev, {"png", "-"}).out, read_file(dev.dir.file("screen.png")));
 }
 
+// --aspect alone (as scripts written for the 4:3 picture have it) and --aspect=4:3 both stretch.
 TEST(Pc98ScreenPng, AspectRepeatsLinesTo480AndScaleEnlarges) {
     DeviceDir dev;
     ScreenDevice& s = dev.screen();
@@ -208,7 +209,7 @@ TEST(Pc98ScreenPng, AspectRepeatsLinesTo480AndScaleEnlarges) {
     }
     EXPECT_EQ(repeats, 80);
 
-    ASSERT_EQ(pc98screen(dev, {"png", dev.dir.file("s.png"), "--scale", "3", "--aspect"}).exit_code, 0);
+    ASSERT_EQ(pc98screen(dev, {"png", dev.dir.file("s.png"), "--scale", "3", "--aspect=4:3"}).exit_code, 0);
     const DecodedPng scaled = decode_png(read_file(dev.dir.file("s.png")));
     ASSERT_TRUE(scaled.ok);
     EXPECT_EQ(scaled.width, 1920);
@@ -289,6 +290,13 @@ TEST(Pc98ScreenUsage, BadArgumentsExitOneWithoutTouchingTheDevice) {
         {"png", "a.png", "--scale", "2x"},
         {"png", "a.png", "b.png"},
         {"png", "a.png", "--wide"},
+        {"png", "a.png", "--aspect=16:9"},
+        {"png", "a.png", "--aspect=4:3", "--code=3"},
+        {"text", "--clear", "now"},
+        {"text", "--code=1"},
+        {"key", "--name", "hyper"},
+        {"key", "--name", "up", "--code", "3"},
+        {"key", "--name", "up", "x"},
         {"dump"},
         {"load", "a", "b"},
         {"machine"},

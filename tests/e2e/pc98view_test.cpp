@@ -5,6 +5,7 @@
 #include "support/status_assert.h"
 #include "support/process.h"
 #include "support/row_name.h"
+#include "support/png_file.h"
 #include "support/screen_pixels.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,32 @@ TEST(Pc98ViewOnce, StandardOutputGetsTheSamePng) {
     EXPECT_EQ(to_stdout.out, read_file(dev.dir.file("a.png")));
 }
 
+// --once in the 4:3 stretch is pc98screen png --aspect=4:3 of the graphics and text
+// layer; --no-text is the graphics alone, as pc98screen png draws them.
+TEST(Pc98ViewOnce, TheShapeAndTheTextLayerAsAskedFor) {
+    DeviceDir dev;
+    ScreenDevice& s = dev.screen();
+    s.graphics_on = 1;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x) set_pixel(s, x, y, index_at(x, y));
+    for (int n = 0; n < 16; ++n) palette_set_entry(s, n, uint8_t(n), uint8_t(15 - n), 7);
+    ConsoleParser parser{};
+    text_screen_write(s.text, parser, "TEXT\n", 5);
+    s.text.cursor_shown = 0;
+    const auto pixels = [&](const std::string& program, const std::vector<std::string>& args) {
+        const ProcessResult r = dev.run(program, args);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        RgbPicture picture;
+        EXPECT_TRUE(read_png_rgb(dev.dir.file("out.png"), picture));
+        return picture.rgb;
+    };
+    const std::string out = dev.dir.file("out.png");
+    EXPECT_EQ(pixels("pc98view", {"--once", out, "--aspect", "4:3"}),
+              pixels("pc98screen", {"png", out, "--aspect=4:3", "--text"}));
+    EXPECT_EQ(pixels("pc98view", {"--no-text", "--once", out}), pixels("pc98screen", {"png", out}));
+    EXPECT_NE(pixels("pc98view", {"--once", out}), pixels("pc98screen", {"png", out}));
+}
+
 struct Refusal {
     const char* name;
     std::vector<std::string> args;  // "OUT" stands for a file in the temp directory
@@ -138,6 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                 .message = "usage: pc98view"},
         Refusal{.name = "once with a window option", .args = {"--once", "OUT", "--scale", "2"}, .exit_code = 2,
                 .message = "pc98view: --once takes no window options"},
+        Refusal{.name = "an aspect of no shape", .args = {"--once", "OUT", "--aspect", "16:9"}, .exit_code = 2,
+                .message = "pc98view: --aspect takes 1:1 or 4:3"},
         Refusal{.name = "no such directory", .args = {"--once", "OUT/sub/x.png"}, .exit_code = 1,
                 .message = "x.png"}),
     RowName());

@@ -3,12 +3,14 @@
 #include "pc98/screen.h"
 #include "support/console_texts.h"
 #include "support/device_dir.h"
+#include "support/gif_file.h"
 #include "support/picture_bytes.h"
 #include "support/png_file.h"
 #include "support/process.h"
 #include "support/screen_pixels.h"
 #include "support/pty.h"
 #include "support/row_name.h"
+#include "support/viewer_desk.h"
 #include "support/x_display.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -25,66 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Whether a test can run an X server here.
-bool have_x_tools() {
-    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/xwd"})
-        if (!file_exists(tool)) return false;
-    return true;
-}
-
-// A device directory with a picture in it, an X server, and the programs started on them.
-struct Desk {
-    Desk() { write_file(dev.dir.file("A.ZRV"), tiny_zrv(0, 0, std::string("\xab\0\0\0", 4))); }
-    ScreenDevice& screen() { return dev.screen(); }
-    std::map<std::string, std::string> env() const { return {{"PC98_SCREEN", dev.device}, {"DISPLAY", x.name()}}; }
-    ProcessResult run(const std::string& program, const std::vector<std::string>& args) const {
-        return dev.run(program, args);
-    }
-    // Starts the viewer and finds its window.
-    bool open_viewer(const std::vector<std::string>& args) {
-        viewer.start("pc98view", args, dev.dir.path, env());
-        window = x.find_window("^pc98view: ");
-        return !window.empty();
-    }
-    // pc98screen png [args] as pixels.
-    RgbPicture screen_png(const std::vector<std::string>& args) const {
-        std::vector<std::string> all{"png", dev.dir.file("expected.png")};
-        all.insert(all.end(), args.begin(), args.end());
-        const ProcessResult r = run("pc98screen", all);
-        EXPECT_EQ(r.exit_code, 0) << r.err;
-        RgbPicture pixels;
-        EXPECT_TRUE(read_png_rgb(dev.dir.file("expected.png"), pixels));
-        return pixels;
-    }
-    // Waits up to 5 s for the window to show what `expected` holds on the lines from y0 to y1 - 1.
-    bool window_shows(const RgbPicture& expected, int y0 = 0, int y1 = kScreenHeight) const {
-        for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
-            if (same_lines(x.capture(window), expected, y0, y1)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        }
-        return false;
-    }
-    static bool same_lines(const RgbPicture& a, const RgbPicture& b, int y0, int y1) {
-        if (a.width != b.width || a.height != b.height) return false;
-        for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < a.width; ++x)
-                if (a.at(x, y) != b.at(x, y)) return false;
-        return true;
-    }
-    // Waits up to 5 s for the window's title to say `what`, or to stop saying it.
-    bool title_says(const std::string& what, bool says) const {
-        for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
-            if ((x.window_title(window).find(what) != std::string::npos) == says) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        }
-        return false;
-    }
-    DeviceDir dev;
-    XDisplay x;
-    TerminalProgram viewer;
-    std::string window;
-};
-
 // Graphics of all 16 colours, a palette of 16 distinct colours, the display switched on.
 void draw_colour_bars(ScreenDevice& s) {
     s.graphics_on = 1;
@@ -93,25 +37,51 @@ void draw_colour_bars(ScreenDevice& s) {
     for (int n = 0; n < 16; ++n) palette_set_entry(s, n, uint8_t(n), uint8_t(15 - n), uint8_t((n * 5) & 15));
 }
 
-class ViewerWindow : public testing::Test {
-protected:
-    void SetUp() override {
-        if (!have_x_tools()) GTEST_SKIP() << "Xvfb, xdotool or xwd missing (scripts/setup installs them)";
-        ASSERT_TRUE(desk.x.ok()) << "Xvfb did not start";
-    }
-    Desk desk;
-};
+using ViewerWindow = ViewerTest;
 
-TEST_F(ViewerWindow, AtScale1WithoutAspectTheWindowIsThePngPixelForPixel) {
+TEST_F(ViewerWindow, AtScale1TheWindowIsThePngPixelForPixel) {
     draw_colour_bars(desk.screen());
     text_screen_off(desk.screen());
-    ASSERT_TRUE(desk.open_viewer({"--scale", "1", "--no-aspect"}));
+    ASSERT_TRUE(desk.open_viewer({"--scale", "1"}));
     const RgbPicture expected = desk.screen_png({});
     ASSERT_EQ(expected.width, 640);
+    ASSERT_EQ(expected.height, 400);
     EXPECT_TRUE(desk.window_shows(expected));
     // A change appears, and so does every palette step.
     palette_set_entry(desk.screen(), 3, 15, 15, 15);
     EXPECT_TRUE(desk.window_shows(desk.screen_png({})));
+}
+
+// The 4:3 stretch at scale 1: the 400 lines filtered linearly to 480, each window line a
+// blend of the two screen lines around its centre (as pc98view(1) says), from the pixels
+// of pc98screen png.
+RgbPicture stretched_to_43(const RgbPicture& screen) {
+    RgbPicture out;
+    out.width = screen.width;
+    out.height = 480;
+    out.rgb.resize(static_cast<size_t>(out.width) * out.height);
+    for (int v = 0; v < 480; ++v) {
+        const double p = std::clamp((v + 0.5) * 400 / 480 - 0.5, 0.0, 399.0);
+        const int i = static_cast<int>(std::floor(p));
+        const int w = static_cast<int>(std::lround((p - i) * 256));
+        for (int x = 0; x < out.width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int a = screen.at(x, i)[c], b = screen.at(x, std::min(i + 1, 399))[c];
+                out.rgb[static_cast<size_t>(v) * out.width + x][c] = static_cast<uint8_t>((a * (256 - w) + b * w) >> 8);
+            }
+    }
+    return out;
+}
+
+TEST_F(ViewerWindow, AtScale1In43TheWindowIsThePngFilteredTo480Lines) {
+    draw_colour_bars(desk.screen());
+    ASSERT_TRUE(desk.open_viewer({"--scale", "1", "--aspect", "4:3", "--no-text"}));
+    EXPECT_TRUE(desk.window_shows(stretched_to_43(desk.screen_png({})), 0, 480));
+    // Alt+A: square pixels, and back.
+    desk.x.press(desk.window, {"alt+a"});
+    EXPECT_TRUE(desk.window_shows(desk.screen_png({})));
+    desk.x.press(desk.window, {"alt+a"});
+    EXPECT_TRUE(desk.window_shows(stretched_to_43(desk.screen_png({})), 0, 480));
 }
 
 TEST_F(ViewerWindow, TheTextLayerIsPngTextPixelForPixel) {
@@ -119,7 +89,7 @@ TEST_F(ViewerWindow, TheTextLayerIsPngTextPixelForPixel) {
     const ProcessResult r = desk.run("zrvl", {"-I", "A.ZRV"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     desk.screen().text.cursor_shown = 0;  // no blinking cursor in the comparison
-    ASSERT_TRUE(desk.open_viewer({"--scale", "1", "--no-aspect"}));
+    ASSERT_TRUE(desk.open_viewer({"--scale", "1"}));
     EXPECT_TRUE(desk.window_shows(desk.screen_png({"--text"})));
 }
 
@@ -127,7 +97,7 @@ TEST_F(ViewerWindow, TheTextLayerIsPngTextPixelForPixel) {
 TEST_F(ViewerWindow, UnderTTheTextLayerIsGoneWhileTheRunLastsAndBackAfter) {
     draw_colour_bars(desk.screen());
     desk.run("zrvl", {"A.ZRV"});  // some text on the screen, the function-key row shown
-    ASSERT_TRUE(desk.open_viewer({"--scale", "1", "--no-aspect"}));
+    ASSERT_TRUE(desk.open_viewer({"--scale", "1"}));
     TerminalProgram loader;
     loader.start("zrvl", {"-T", "-K", "A.ZRV"}, desk.dev.dir.path, desk.env());
     ASSERT_TRUE(loader.wait_for_key_wait());
@@ -142,6 +112,37 @@ TEST_F(ViewerWindow, UnderTTheTextLayerIsGoneWhileTheRunLastsAndBackAfter) {
     EXPECT_TRUE(desk.window_shows(with_text, 0, cursor_top));
     EXPECT_TRUE(desk.window_shows(with_text, cursor_top + kCellHeight, kScreenHeight));
     EXPECT_TRUE(desk.title_says("waiting for a key", false));
+}
+
+// Alt+R records the device, as pc98screen record does, into pc98view-DATE-TIME.gif in the
+// current directory, said in the title, until Alt+R again.
+TEST_F(ViewerWindow, AltRRecordsTheScreenIntoAGifNamedWithTheTime) {
+    draw_colour_bars(desk.screen());
+    text_screen_off(desk.screen());
+    ASSERT_TRUE(desk.open_viewer({"--scale", "1"}));
+    const RgbPicture before = desk.screen_png({});
+    EXPECT_TRUE(desk.window_shows(before));
+    desk.x.press(desk.window, {"alt+r"});
+    EXPECT_TRUE(desk.title_says("recording pc98view-", true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    palette_set_entry(desk.screen(), 3, 15, 15, 15);
+    const RgbPicture after = desk.screen_png({});
+    EXPECT_TRUE(desk.window_shows(after));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    desk.x.press(desk.window, {"alt+r"});
+    EXPECT_TRUE(desk.title_says("recording", false));
+    std::string name;
+    for (const auto& entry : std::filesystem::directory_iterator(desk.dev.dir.path))
+        if (entry.path().filename().string().rfind("pc98view-", 0) == 0) name = entry.path().filename().string();
+    ASSERT_EQ(name.size(), std::string("pc98view-YYYYMMDD-HHMMSS.gif").size()) << name;
+    EXPECT_EQ(name.substr(name.size() - 4), ".gif");
+    const GifRead gif = read_gif(desk.dev.dir.file(name));
+    ASSERT_EQ(gif.error, "");
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_EQ(gif.frames[0].shown.rgb, before.rgb);
+    EXPECT_EQ(gif.frames[1].shown.rgb, after.rgb);
+    EXPECT_GE(gif.frames[0].delay, 15);
+    EXPECT_EQ(key_queue_count(desk.screen().keys), 0);
 }
 
 TEST_F(ViewerWindow, TheTitleNamesTheDeviceAndWhatHolds) {
@@ -231,21 +232,89 @@ void paint_white(ScreenDevice& s) {
     text_screen_off(s);
 }
 
-TEST_F(ViewerWindow, OpensIn43AtTheLargestWholeScaleAndKeeps43WhenResized) {
-    paint_white(desk.screen());
-    ASSERT_TRUE(desk.open_viewer({}));
-    // 1280 x 1024 fits 640 x 480 twice.
+// Alt+T shows the graphics alone, as an emulator's graphics-only screenshot, and the text
+// layer again; --no-text starts without it. The two captures differ exactly by the text
+// cells, and a snapshot takes what is shown.
+TEST_F(ViewerWindow, AltTHidesAndShowsTheTextLayer) {
+    draw_colour_bars(desk.screen());
+    ASSERT_EQ(desk.run("zrvl", {"-I", "A.ZRV"}).exit_code, 0);
+    desk.screen().text.cursor_shown = 0;  // no blinking cursor in the comparison
+    const RgbPicture graphics = desk.screen_png({});
+    const RgbPicture with_text = desk.screen_png({"--text"});
+    ASSERT_FALSE(same_lines(graphics, with_text, 0, kScreenHeight));
+    ASSERT_TRUE(desk.open_viewer({"--scale", "1", "--no-text"}));
+    EXPECT_TRUE(desk.window_shows(graphics));
+    EXPECT_TRUE(desk.title_says("text layer hidden", true));
+    desk.x.press(desk.window, {"alt+s"});
+    RgbPicture snapshot;
     for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
-        if (lit_box(desk.x.capture(desk.window)) == std::array<int, 4>{0, 0, 1280, 960}) break;
+        if (read_png_rgb(desk.dev.dir.file("pc98view-001.png"), snapshot)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
-    EXPECT_EQ(lit_box(desk.x.capture(desk.window)), (std::array<int, 4>{0, 0, 1280, 960}));
+    EXPECT_TRUE(same_lines(snapshot, graphics, 0, kScreenHeight));
+    desk.x.press(desk.window, {"alt+t"});
+    EXPECT_TRUE(desk.window_shows(with_text));
+    EXPECT_TRUE(desk.title_says("text layer hidden", false));
+    desk.x.press(desk.window, {"alt+t"});
+    EXPECT_TRUE(desk.window_shows(graphics));
+    EXPECT_EQ(key_queue_count(desk.screen().keys), 0);
+}
+
+// A scale the display cannot hold opens at the largest that fits, said once on standard
+// error; Alt+1..Alt+4 never make the window larger than the display (1280 x 1024).
+TEST_F(ViewerWindow, AWindowNeverOutgrowsTheDisplay) {
+    paint_white(desk.screen());
+    ASSERT_TRUE(desk.open_viewer({"--scale", "8"}));
+    const auto window_size = [&](int width, int height) {
+        for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
+            const RgbPicture w = desk.x.capture(desk.window);
+            if (w.width == width && w.height == height && lit_box(w) == std::array<int, 4>{0, 0, width, height})
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        return false;
+    };
+    EXPECT_TRUE(window_size(1280, 800));
+    desk.x.press(desk.window, {"alt+1"});
+    EXPECT_TRUE(window_size(640, 400));
+    desk.x.press(desk.window, {"alt+4"});
+    EXPECT_TRUE(window_size(1280, 800));
+    desk.x.press(desk.window, {"alt+a"});  // 4:3 at scale 2 still fits
+    EXPECT_TRUE(window_size(1280, 960));
+    desk.x.press(desk.window, {"alt+q"});
+    EXPECT_EQ(desk.viewer.finish(), 0);
+    const std::string said = "does not fit the display: opening at scale 2";
+    const std::string& out = desk.viewer.out();
+    EXPECT_NE(out.find(said), std::string::npos) << out;
+    EXPECT_EQ(out.find(said), out.rfind(said)) << out;
+}
+
+// The window opens at the largest whole scale of the shape that fits the display and keeps
+// the shape when resized: 1280 x 1024 fits 640 x 400 and 640 x 480 twice.
+struct OpenedShape {
+    std::string name;
+    std::vector<std::string> args;
+    std::array<int, 4> opened;  // left, top, width, height of the picture
+    std::array<int, 4> in_1000_by_600, in_500_by_700;  // the largest of the shape inside, centred
+};
+
+class ViewerOpens : public ViewerWindow, public testing::WithParamInterface<OpenedShape> {};
+
+TEST_P(ViewerOpens, AtTheLargestWholeScaleThatFitsAndKeepsItsShapeWhenResized) {
+    const OpenedShape& c = GetParam();
+    paint_white(desk.screen());
+    ASSERT_TRUE(desk.open_viewer(c.args));
+    for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
+        if (lit_box(desk.x.capture(desk.window)) == c.opened) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    EXPECT_EQ(lit_box(desk.x.capture(desk.window)), c.opened);
 
     struct Size {
         int width, height;
-        std::array<int, 4> picture;  // left, top, width, height: the largest 4:3 inside, centred
+        std::array<int, 4> picture;
     };
-    for (const Size& size : {Size{1000, 600, {100, 0, 800, 600}}, Size{500, 700, {0, 162, 500, 375}}}) {
+    for (const Size& size : {Size{1000, 600, c.in_1000_by_600}, Size{500, 700, c.in_500_by_700}}) {
         desk.x.tool({"xdotool", "windowsize", "--sync", desk.window, std::to_string(size.width),
                      std::to_string(size.height)});
         std::array<int, 4> box{};
@@ -258,8 +327,14 @@ TEST_F(ViewerWindow, OpensIn43AtTheLargestWholeScaleAndKeeps43WhenResized) {
     }
 }
 
-// The window's options, in either form and any order, the last of --aspect and
-// --no-aspect counting: the picture's box in the window they open.
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ViewerOpens,
+    testing::Values(OpenedShape{"square_by_default", {}, {0, 0, 1280, 800}, {20, 0, 960, 600}, {0, 194, 500, 312}},
+                    OpenedShape{"in_4_3", {"--aspect=4:3"}, {0, 0, 1280, 960}, {100, 0, 800, 600}, {0, 162, 500, 375}}),
+    RowName());
+
+// The window's options, in either form and any order, the last --aspect counting: the
+// picture's box in the window they open.
 struct WindowShape {
     std::string name;
     std::vector<std::string> args;
@@ -281,31 +356,44 @@ TEST_P(ViewerOptions, ShapeTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, ViewerOptions,
-    testing::Values(WindowShape{.name = "aspect", .args = {"--aspect", "--scale=1"}, .picture = {0, 0, 640, 480}},
-                    WindowShape{.name = "no aspect", .args = {"--scale", "1", "--no-aspect"},
-                                .picture = {0, 0, 640, 400}},
-                    WindowShape{.name = "aspect after no aspect", .args = {"--no-aspect", "--scale=1", "--aspect"},
-                                .picture = {0, 0, 640, 480}},
-                    WindowShape{.name = "scale 2 without aspect", .args = {"--no-aspect", "--scale=2"},
-                                .picture = {0, 0, 1280, 800}}),
+    testing::Values(WindowShape{.name = "square", .args = {"--scale=1"}, .picture = {0, 0, 640, 400}},
+                    WindowShape{.name = "4:3", .args = {"--aspect", "4:3", "--scale=1"}, .picture = {0, 0, 640, 480}},
+                    WindowShape{.name = "square after 4:3", .args = {"--aspect=4:3", "--scale=1", "--aspect=1:1"}, .picture = {0, 0, 640, 400}},
+                    WindowShape{.name = "scale 2", .args = {"--scale=2"}, .picture = {0, 0, 1280, 800}},
+                    WindowShape{.name = "4:3 at scale 2", .args = {"--scale", "2", "--aspect=4:3"}, .picture = {0, 0, 1280, 960}}),
     RowName());
 
+// A snapshot is what the window shows, in its shape, with square pixels.
 TEST_F(ViewerWindow, AltSSavesWhatTheWindowShowsInItsShape) {
     paint_white(desk.screen());
     ASSERT_TRUE(desk.open_viewer({"--scale", "1"}));
+    const auto snapshot = [&](const std::string& name) {
+        RgbPicture picture;
+        for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
+            if (read_png_rgb(desk.dev.dir.file(name), picture)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        return picture;
+    };
     for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
-        if (lit_box(desk.x.capture(desk.window))[2] == 640) break;
+        if (lit_box(desk.x.capture(desk.window))[3] == 400) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     desk.x.press(desk.window, {"alt+s"});
-    RgbPicture snapshot;
+    const RgbPicture square = snapshot("pc98view-001.png");
+    EXPECT_EQ(square.width, 640);
+    EXPECT_EQ(square.height, 400);
+    EXPECT_EQ(lit_box(square), (std::array<int, 4>{0, 0, 640, 400}));
+    EXPECT_EQ(read_png_chunks(desk.dev.dir.file("pc98view-001.png")).pixels_per_unit, (std::array<uint32_t, 2>{1, 1}));
+    desk.x.press(desk.window, {"alt+a"});
     for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
-        if (read_png_rgb(desk.dev.dir.file("pc98view-001.png"), snapshot)) break;
+        if (lit_box(desk.x.capture(desk.window))[3] == 480) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
-    EXPECT_EQ(snapshot.width, 640);
-    EXPECT_EQ(snapshot.height, 480);
-    EXPECT_EQ(lit_box(snapshot), (std::array<int, 4>{0, 0, 640, 480}));
+    desk.x.press(desk.window, {"alt+s"});
+    const RgbPicture stretched = snapshot("pc98view-002.png");
+    EXPECT_EQ(stretched.height, 480);
+    EXPECT_EQ(lit_box(stretched), (std::array<int, 4>{0, 0, 640, 480}));
     EXPECT_EQ(key_queue_count(desk.screen().keys), 0);  // the viewer's keys are not the machine's
 }
 
@@ -315,7 +403,7 @@ TEST_F(ViewerWindow, OpeningAndClosingViewersNeverChangesTheDevice) {
     const std::string before = read_file(desk.dev.device);
     ASSERT_TRUE(desk.open_viewer({}));
     TerminalProgram second;
-    second.start("pc98view", {"--no-aspect"}, desk.dev.dir.path, desk.env());
+    second.start("pc98view", {"--aspect=4:3"}, desk.dev.dir.path, desk.env());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     desk.x.press(desk.window, {"alt+q"});
     EXPECT_EQ(desk.viewer.finish(), 0);

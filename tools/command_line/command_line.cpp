@@ -101,3 +101,9 @@ int OptionWalk::number(const char* option, int low, int high) const {
                     std::to_string(high));
     return n;
 }
+
+PixelShape aspect_value(const OptionWalk& walk) {
+    PixelShape shape = PS_SQUARE;
+    if (!pixel_shape_named(walk.value(), shape)) walk.usage_error("--aspect takes 1:1 or 4:3");
+    return shape;
+}

@@ -5,6 +5,8 @@
 // prints "NAME: what is wrong" and the usage on standard error and ends it with code 2.
 #pragma once
 
+#include "render/pixel_shape.h"
+
 #include <getopt.h>
 
 #include <string>
@@ -61,3 +63,6 @@ private:
     std::string value_;
     bool options_done_ = false;
 };
+
+// The pixel shape an --aspect value names, "1:1" or "4:3"; anything else is a usage error.
+PixelShape aspect_value(const OptionWalk& walk);

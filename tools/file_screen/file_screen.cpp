@@ -55,6 +55,6 @@ Status file_screen_image(const uint8_t* bytes, size_t size, IndexedImage& image)
     picture_file_close(file);
     if (!shown.ok()) return shown;
     image = screen_picture(*screen, PictureLayers{});
-    set_square_pixels(image);
+    set_pixel_shape(image, PS_SQUARE);
     return succeeded();
 }

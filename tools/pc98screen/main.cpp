@@ -1,19 +1,25 @@
 // pc98screen: inspects and sets the virtual PC-9801 screen device.
 //
-//   png FILE [--scale N] [--aspect] [--text]   the visible screen as an indexed PNG
+//   png FILE [--scale N] [--aspect[=1:1|4:3]] [--text]   the visible screen as an indexed PNG
 //   dump FILE / load FILE             planes 0..3 (bytes 0..31,999 each), then the 48 palette bytes
 //   status                            the display state, one "key: value" a line
-//   text                              the text screen's 25 rows as UTF-8
+//   text [--clear]                    the text screen's 25 rows as UTF-8, or blanks them
 //   machine normal|hires              sets the machine kind
-//   key TEXT / key --code N           puts keys in the machine's key buffer
+//   key TEXT / --code N / --name KEY  puts keys in the machine's key buffer
+//   record OUT.gif [--run -- COMMAND...]   what the screen shows, as an animated GIF
 //   reset                             back to the power-on state
 // FILE "-" is standard output or input.
+#include "record.h"
+
 #include "command_line/command_line.h"
 #include "host/file_replace.h"
+#include "host/device_file.h"
 #include "host/key_waiter.h"
 #include "host/program_exit.h"
 #include "host/shown_name.h"
 #include "host/unifont.h"
+#include "pc98/key_codes.h"
+#include "pc98/vsync.h"
 #include "pc98/screen.h"
 #include "png/png_io.h"
 #include "render/pixel_shape.h"
@@ -21,6 +27,8 @@
 #include "render/text_cells.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,16 +42,25 @@ constexpr int kMaxScale = 8;
 constexpr size_t kDumpBytes = kPlaneCount * kPlaneVisibleBytes + sizeof(ScreenDevice::palette);
 
 const char kUsage[] =
-    "usage: pc98screen png FILE [--scale N] [--aspect] [--text]\n"
+    "usage: pc98screen png FILE [--scale N] [--aspect[=1:1|4:3]] [--text]\n"
     "       pc98screen dump FILE\n"
     "       pc98screen load FILE\n"
     "       pc98screen status\n"
-    "       pc98screen text\n"
+    "       pc98screen text [--clear]\n"
     "       pc98screen machine normal|hires\n"
-    "       pc98screen key TEXT | --code N\n"
+    "       pc98screen key TEXT | --code N | --name KEY\n"
+    "       pc98screen record OUT.gif [--text] [--scale N] [--aspect[=1:1|=4:3]] [--idle=S]\n"
+    "                         [--max=S] [--max-pause=S] [--run -- COMMAND ARG...]\n"
     "       pc98screen reset\n"
     "FILE - is standard output (png, dump) or standard input (load); a TEXT that starts\n"
-    "with - follows --. --scale=N and --code=N are the same as the two-word forms.\n"
+    "with - follows --. png draws square pixels (--aspect=1:1, the default) or the 4:3\n"
+    "stretch to 640 x 480 (--aspect=4:3, or --aspect alone). KEY: up, down, left, right,\n"
+    "home, roll-up, roll-down, insert, delete, backspace, tab, escape, enter, f1..f10.\n"
+    "record writes a frame each time the screen shows something new, at 56.42 Hz, until\n"
+    "SIGINT or SIGTERM, --idle=S seconds without a change, --max=S seconds, or the end of\n"
+    "COMMAND (run on the same device, its exit code passed on); a pause longer than\n"
+    "--max-pause=S (2) seconds is cut to it.\n"
+    "--scale=N, --code=N and --name=KEY are the same as the two-word forms.\n"
     "The device is $PC98_SCREEN, or ~/.pc98screen. -h, --help: this text; --version.\n";
 
 constexpr ToolUsage kTool = {"pc98screen", kUsage};
@@ -57,25 +74,11 @@ constexpr ToolUsage kTool = {"pc98screen", kUsage};
 }
 
 // The visible screen in the palette registers, with the text layer in `font` when it is
-// given; --aspect repeats lines to 480, --scale enlarges.
-IndexedImage scaled_picture(const ScreenDevice& s, const GlyphFont* font, bool aspect, int scale) {
+// given, in the shape and scale asked for.
+IndexedImage scaled_picture(const ScreenDevice& s, const GlyphFont* font, PixelShape shape, int scale) {
     IndexedImage screen = screen_picture(s, {.black_while_graphics_off = false, .text = font, .blink = {}});
     drop_unused_colours(screen);
-    const int height = aspect ? kMonitorHeight : kScreenHeight;
-    IndexedImage out;
-    out.width = kScreenWidth * scale;
-    out.height = height * scale;
-    out.colors = screen.colors;
-    if (aspect) set_square_pixels(out);
-    else set_monitor_pixels(out);
-    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-    for (int y = 0; y < out.height; ++y) {
-        const int line = y / scale;
-        const int source = aspect ? (2 * line + 1) * kScreenHeight / (2 * kMonitorHeight) : line;
-        for (int x = 0; x < out.width; ++x)
-            out.pixels[static_cast<size_t>(y) * out.width + x] = screen.pixels[source * kScreenWidth + x / scale];
-    }
-    return out;
+    return shaped_picture(screen, shape, scale);
 }
 
 // Writes bytes to FILE, replaced only by a whole file, or to standard output.
@@ -148,18 +151,36 @@ struct Request {
     std::vector<std::string> operands;  // the command first
     std::string options;                // the codes of the options given
     int scale = 1;
-    bool aspect = false, text = false;
+    PixelShape shape = PS_SQUARE;
+    bool text = false;
     int code = 0;
+    std::string key_name;
+    int64_t idle_frames = 0, max_frames = 0, max_pause_frames = 0;
 };
+
+// The options, their codes, and whether they take a value.
+const option kOptions[] = {
+    {"scale", required_argument, nullptr, 's'},  {"aspect", optional_argument, nullptr, 'a'},
+    {"text", no_argument, nullptr, 't'},         {"clear", no_argument, nullptr, 'l'},
+    {"code", required_argument, nullptr, 'c'},   {"name", required_argument, nullptr, 'n'},
+    {"idle", required_argument, nullptr, 'i'},   {"max", required_argument, nullptr, 'm'},
+    {"max-pause", required_argument, nullptr, 'p'}, {"run", no_argument, nullptr, 'r'},
+};
+
+// The option's value as seconds (above 0, at most a day), in display frames (at least one).
+int64_t frames_in(const OptionWalk& walk, const char* option) {
+    const std::string& text = walk.value();
+    double seconds = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (text.empty() || failure != std::errc{} || end != text.data() + text.size() || !(seconds > 0) || seconds > 86400)
+        walk.usage_error(std::string(option) + " takes a number of seconds above 0");
+    return std::max<int64_t>(1, std::llround(seconds * kFramesPer100Seconds / 100));
+}
 
 // Reads the command line; a usage error ends the program.
 Request read_request(int argc, char** argv) {
     Request r;
-    OptionWalk walk(argc, argv, kTool, "",
-                    {{"scale", required_argument, nullptr, 's'},
-                     {"aspect", no_argument, nullptr, 'a'},
-                     {"text", no_argument, nullptr, 't'},
-                     {"code", required_argument, nullptr, 'c'}});
+    OptionWalk walk(argc, argv, kTool, "", std::vector<option>(std::begin(kOptions), std::end(kOptions)));
     while (const int option = walk.next()) {
         if (option == kOperand) {
             r.operands.push_back(walk.value());
@@ -167,9 +188,13 @@ Request read_request(int argc, char** argv) {
         }
         r.options += static_cast<char>(option);
         if (option == 's') r.scale = walk.number("--scale", 1, kMaxScale);
-        else if (option == 'a') r.aspect = true;
+        else if (option == 'a') r.shape = walk.value().empty() ? PS_4_3 : aspect_value(walk);  // alone: 4:3, as ever
         else if (option == 't') r.text = true;
-        else r.code = walk.number("--code", 0, 255);
+        else if (option == 'c') r.code = walk.number("--code", 0, 255);
+        else if (option == 'n') r.key_name = walk.value();
+        else if (option == 'i') r.idle_frames = frames_in(walk, "--idle");
+        else if (option == 'm') r.max_frames = frames_in(walk, "--max");
+        else if (option == 'p') r.max_pause_frames = frames_in(walk, "--max-pause");
     }
     if (r.operands.empty()) usage_error("no command");
     return r;
@@ -177,10 +202,10 @@ Request read_request(int argc, char** argv) {
 
 // Refuses the options the command does not take.
 void check_options(const Request& r, const std::string& allowed) {
-    for (const char option : r.options) {
-        if (allowed.find(option) != std::string::npos) continue;
-        const char* name = option == 's' ? "--scale" : option == 'a' ? "--aspect" : option == 't' ? "--text" : "--code";
-        usage_error(r.operands[0] + " takes no option " + name);
+    for (const char code : r.options) {
+        if (allowed.find(code) != std::string::npos) continue;
+        for (const option& o : kOptions)
+            if (o.val == code) usage_error(r.operands[0] + " takes no option --" + o.name);
     }
 }
 
@@ -192,17 +217,26 @@ int command_png(const Request& r) {
     if (r.text)
         if (Status loaded = load_unifont(font); !loaded.ok()) fail(loaded.error);
     const ScreenDevice& s = screen_device_read_only_or_exit();
-    const Status written = write_indexed_png(file, scaled_picture(s, r.text ? &font : nullptr, r.aspect, r.scale));
+    const Status written = write_indexed_png(file, scaled_picture(s, r.text ? &font : nullptr, r.shape, r.scale));
     if (!written.ok()) fail(file + ": " + written.error);
     return 0;
 }
 
-// Puts the bytes of TEXT, or the one code N, in the key buffer, as typed on the keyboard.
+// The codes `key` puts in: the bytes of TEXT, the one code N, or the codes of the key named.
+std::string key_codes(const Request& r) {
+    const size_t given = (r.options.find('c') != std::string::npos) + (r.options.find('n') != std::string::npos);
+    if (given > 1 || r.operands.size() != (given ? 1u : 2u)) usage_error("key takes TEXT, --code N or --name KEY");
+    if (r.options.find('c') != std::string::npos) return std::string(1, static_cast<char>(r.code));
+    if (given == 0) return r.operands[1];
+    const MachineKey* key = machine_key_named(r.key_name);
+    if (!key) usage_error("no key named '" + r.key_name + "' (see --help)");
+    return std::string(key->codes);
+}
+
+// Puts keys in the key buffer, as typed on the keyboard.
 int command_key(const Request& r) {
-    check_options(r, "c");
-    const bool code = r.options.find('c') != std::string::npos;
-    if (r.operands.size() != (code ? 1u : 2u)) usage_error("key takes TEXT or --code N");
-    const std::string codes = code ? std::string(1, static_cast<char>(r.code)) : r.operands[1];
+    check_options(r, "cn");
+    const std::string codes = key_codes(r);
     ScreenDevice& s = screen_device_or_exit();
     size_t queued = 0;
     while (queued < codes.size() && key_queue_put(s.keys, static_cast<uint8_t>(codes[queued]))) ++queued;
@@ -212,12 +246,60 @@ int command_key(const Request& r) {
     return 0;
 }
 
+// Prints the text screen, or with --clear blanks it as the console's CLS does (the
+// graphics stay as they are).
+int command_text(const Request& r) {
+    check_options(r, "l");
+    if (r.operands.size() != 1) usage_error("text takes no arguments");
+    if (r.options.find('l') != std::string::npos) {
+        text_screen_clear(screen_device_or_exit().text);
+    } else {
+        print_text(screen_device_read_only_or_exit().text);
+        check_printed();
+    }
+    return 0;
+}
+
+// Records what the screen shows into OUT.gif, with --run beside the command after "--".
+int command_record(const Request& r) {
+    check_options(r, "satimpr");
+    const bool run = r.options.find('r') != std::string::npos;
+    if (r.operands.size() < 2 || (!run && r.operands.size() != 2)) usage_error("record takes one OUT.gif");
+    if (run && r.operands.size() < 3) usage_error("--run takes a command after --");
+    RecordRequest request;
+    request.out = r.operands[1];
+    request.options.shape = r.shape;
+    request.options.scale = r.scale;
+    if (r.max_pause_frames) request.options.max_pause_frames = r.max_pause_frames;
+    request.idle_frames = r.idle_frames;
+    request.max_frames = r.max_frames;
+    if (run) request.command.assign(r.operands.begin() + 2, r.operands.end());
+    GlyphFont font;
+    if (r.text) {
+        if (Status loaded = load_unifont(font); !loaded.ok()) fail(loaded.error);
+        request.options.text = &font;
+    }
+    if (Status formed = screen_device_path(request.device_path); !formed.ok()) exit_on_failure(formed, 2);
+    const RecordResult result = record_screen(screen_device_read_only_or_exit(), request);
+    if (!result.started.ok()) {
+        std::cerr << "pc98screen: cannot run " << result.started.error << "; nothing recorded\n";
+        return 127;
+    }
+    if (!result.recorded.ok()) {
+        std::cerr << "pc98screen: " << request.out << ": " << result.recorded.error << "\n";
+        return 1;
+    }
+    return result.command_code;
+}
+
 int run(int argc, char** argv) {
     const Request r = read_request(argc, argv);
     const std::string& command = r.operands[0];
     const std::vector<std::string> rest(r.operands.begin() + 1, r.operands.end());
     if (command == "png") return command_png(r);
     if (command == "key") return command_key(r);
+    if (command == "text") return command_text(r);
+    if (command == "record") return command_record(r);
     check_options(r, "");
     if (command == "dump" || command == "load") {
         if (rest.size() != 1) usage_error(command + " needs one FILE");
@@ -242,10 +324,9 @@ int run(int argc, char** argv) {
         screen_device_or_exit().hires = rest[0] == "hires" ? 1 : 0;
         return 0;
     }
-    if (command == "status" || command == "reset" || command == "text") {
+    if (command == "status" || command == "reset") {
         if (!rest.empty()) usage_error(command + " takes no arguments");
         if (command == "status") print_status(screen_device_read_only_or_exit());
-        else if (command == "text") print_text(screen_device_read_only_or_exit().text);
         else screen_power_on(screen_device_or_exit());
         check_printed();
         return 0;

@@ -7,7 +7,9 @@
 
 enum ViewerCommand {
     VC_NONE,
-    VC_ASPECT,       // Alt+A: 4:3 or the pixels as they are
+    VC_ASPECT,       // Alt+A: square pixels or the 4:3 stretch
+    VC_TEXT_LAYER,   // Alt+T: the text layer shown or hidden
+    VC_RECORD,       // Alt+R: a recording started or ended
     VC_SCALE,        // Alt+1..Alt+4
     VC_SNAPSHOT,     // Alt+S
     VC_FULLSCREEN,   // Alt+Enter or F11
@@ -17,8 +19,10 @@ enum ViewerCommand {
 // The viewer command a key press asks for; `scale` is set for VC_SCALE.
 ViewerCommand viewer_command(const SDL_Keysym& key, int& scale);
 
-// The machine's codes of a key press that types no text: Enter 13, Backspace 8, Tab 9,
-// Escape 27, Ctrl+letter 1..26. Empty for other keys and for Alt combinations.
+// The machine's codes of a key press that types no text: Ctrl+letter 1..26, and the keys of
+// the machine's key table (pc98/key_codes.h): cursor keys, Home (HOME/CLR), Page Up and
+// Page Down (ROLL DOWN and ROLL UP), Insert, Delete, Backspace, Tab, Escape, Enter and
+// F1..F10. Empty for other keys and for Alt combinations.
 std::string control_key_codes(const SDL_Keysym& key);
 
 // The machine's codes of typed text (UTF-8 from the window system) in code page 932;

@@ -28,12 +28,12 @@ Bands cursor_band(const ScreenDevice& s) {
     return 1u << row;
 }
 
-// The bands where the planes' lines or the text rows differ.
-Bands differing_bands(const ScreenDevice& a, const ScreenDevice& b) {
+// The bands where the planes' lines differ, or the text rows while the text layer is drawn.
+Bands differing_bands(const ScreenDevice& a, const ScreenDevice& b, bool text) {
     constexpr int kBandBytes = kCellHeight * kLineBytes;
     Bands bands = 0;
     for (int row = 0; row < kTextRows; ++row) {
-        bool differs = std::memcmp(a.text.cells[row], b.text.cells[row], sizeof a.text.cells[row]) != 0;
+        bool differs = text && std::memcmp(a.text.cells[row], b.text.cells[row], sizeof a.text.cells[row]) != 0;
         for (int p = 0; p < kPlaneCount && !differs; ++p)
             differs = std::memcmp(a.planes[p] + row * kBandBytes, b.planes[p] + row * kBandBytes, kBandBytes) != 0;
         if (differs) bands |= 1u << row;
@@ -48,26 +48,27 @@ TextBlink blink_phase(uint64_t frame) {
     return {on, on};
 }
 
-Bands take_changes(const ScreenDevice& s, TextBlink phase, ShownState& shown) {
+Changes take_changes(const ScreenDevice& s, TextBlink phase, bool text_layer, ShownState& shown) {
     const ScreenDevice& last = shown.screen;
-    const bool text = !s.text_hidden;
+    const bool text = text_layer && !s.text_hidden;
     const Bands blinking = text ? blinking_rows(s.text) : 0;
-    const TextBlink blink{!cursor_band(s) || phase.cursor_on, !blinking || phase.characters_on};
-    Bands bands;
+    const Bands cursor = text ? cursor_band(s) : 0;
+    const TextBlink blink{!cursor || phase.cursor_on, !blinking || phase.characters_on};
+    Changes changes;
     if (!shown.valid || s.graphics_on != last.graphics_on || s.text_hidden != last.text_hidden ||
-        s.text.function_keys_shown != last.text.function_keys_shown ||
-        std::memcmp(s.palette, last.palette, sizeof s.palette) != 0) {
-        bands = kAllBands;
+        s.text.function_keys_shown != last.text.function_keys_shown) {
+        changes = {kAllBands, true};
     } else {
-        bands = differing_bands(s, last);
-        if (blink.cursor_on != shown.blink.cursor_on || s.text.cursor_shown != last.text.cursor_shown ||
-            s.text.cursor_row != last.text.cursor_row || s.text.cursor_column != last.text.cursor_column)
-            bands |= cursor_band(s) | cursor_band(last);
-        if (blink.characters_on != shown.blink.characters_on) bands |= blinking;
+        changes.colours = std::memcmp(s.palette, last.palette, sizeof s.palette) != 0;
+        changes.bands = differing_bands(s, last, text);
+        if (text && (blink.cursor_on != shown.blink.cursor_on || s.text.cursor_shown != last.text.cursor_shown ||
+                     s.text.cursor_row != last.text.cursor_row || s.text.cursor_column != last.text.cursor_column))
+            changes.bands |= cursor | cursor_band(last);
+        if (blink.characters_on != shown.blink.characters_on) changes.bands |= blinking;
     }
-    if (!bands) return 0;
+    if (!changes.bands && !changes.colours) return changes;
     std::memcpy(&shown.screen, &s, sizeof s);
     shown.blink = blink;
     shown.valid = true;
-    return bands;
+    return changes;
 }

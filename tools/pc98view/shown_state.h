@@ -18,9 +18,17 @@ inline constexpr Bands kAllBands = (1u << kTextRows) - 1;
 struct ShownState {
     ScreenDevice screen;      // a still copy of the device, for drawing a consistent frame
     TextBlink blink;          // the phases drawn; a phase that shows nothing stays lit
-    bool valid = false;       // false until the first frame is taken
+    bool valid = false;       // false until the first frame is taken, and after the view changed
+};
+
+// What differs between the device and the frame drawn.
+struct Changes {
+    Bands bands = 0;       // the bands whose pixels are to be drawn again
+    bool colours = false;  // the palette the pixels show in (every pixel's colour may change)
 };
 
 // Takes the device into `shown` where what the window shows differs from it (planes,
-// palette, display switches, text screen, blink phases); the bands that differ.
-Bands take_changes(const ScreenDevice& s, TextBlink phase, ShownState& shown);
+// palette, display switches, the text screen and its blink phases while the text layer
+// is drawn): the bands to draw again, and whether the colours changed. A palette change
+// alone redraws no band.
+Changes take_changes(const ScreenDevice& s, TextBlink phase, bool text_layer, ShownState& shown);

@@ -26,12 +26,11 @@ bool claim_name(const std::string& name, bool& taken) {
 
 }  // namespace
 
-Status save_snapshot(int width, int height, const std::vector<uint8_t>& rgb, bool square_pixels, std::string& name) {
+Status save_snapshot(int width, int height, const std::vector<uint8_t>& rgb, std::string& name) {
     IndexedImage form;
     form.width = width;
     form.height = height;
-    if (square_pixels) set_square_pixels(form);
-    else set_monitor_pixels(form);
+    set_pixel_shape(form, PS_SQUARE);  // the window's own pixels, whatever shape it shows
     for (int n = 1; n <= kMaxSnapshots; ++n) {
         char candidate[32];
         std::snprintf(candidate, sizeof candidate, "pc98view-%03d.png", n);

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     IndexedImage image = screen_area_image(s, command.x1, command.y1, command.x2, command.y2, palette);
     image.has_offset = true;  // so that zrvpack --at png puts the area back where it was
     image.offset_x = command.x1, image.offset_y = command.y1;
-    set_monitor_pixels(image);
+    set_pixel_shape(image, PS_SQUARE);  // the machine's own pixels
     if (Status written = write_indexed_png(png_name, image); !written.ok()) {
         std::fprintf(stderr, "pngdsave: cannot write %s: %s\n", shown_name(png_name).c_str(), written.error.c_str());
         return 1;

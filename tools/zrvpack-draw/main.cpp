@@ -15,12 +15,14 @@
 namespace {
 
 constexpr ToolUsage kTool = {"zrvpack-draw",
-                             "usage: zrvpack-draw landscape|card|badge|tile0..tile4 OUT.png\n"
+                             "usage: zrvpack-draw [--aspect 1:1|4:3] landscape|card|badge|tile0..tile4 OUT.png\n"
                              "Draws one of the sample pictures as a 16-colour indexed PNG:\n"
                              "  landscape   a dithered landscape at dusk, 640 x 400\n"
                              "  card        a palette test card, 640 x 400\n"
                              "  badge       a 128 x 64 badge of concentric diamonds\n"
                              "  tile0..4    112 x 128 map tiles: bricks, grass, water, floor, planks\n"
+                             "  --aspect S  the pixel shape the PNG records: 1:1, square as the machine\n"
+                             "              shows them (the default), or 4:3 (6 : 5)\n"
                              "  -h, --help  this text\n"
                              "  --version   the version\n"};
 
@@ -189,8 +191,12 @@ IndexedImage draw_badge() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> operands;
-    OptionWalk walk(argc, argv, kTool, "");
-    while (walk.next()) operands.push_back(walk.value());
+    PixelShape shape = PS_SQUARE;
+    OptionWalk walk(argc, argv, kTool, "", {{"aspect", required_argument, nullptr, 'a'}});
+    while (const int option = walk.next()) {
+        if (option == 'a') shape = aspect_value(walk);
+        else operands.push_back(walk.value());
+    }
     if (operands.size() != 2) walk.usage_error("takes a picture name and an output file");
     const std::string& name = operands[0];
     const std::string& output = operands[1];
@@ -200,7 +206,7 @@ int main(int argc, char** argv) {
     else if (name == "badge") image = draw_badge();
     else if (name.size() == 5 && name.rfind("tile", 0) == 0 && name[4] >= '0' && name[4] <= '4') image = draw_tile(name[4] - '0');
     else walk.usage_error("no picture named " + name);
-    set_monitor_pixels(image);  // drawn for the 640 x 400 screen
+    set_pixel_shape(image, shape);  // drawn for the 640 x 400 screen
     if (Status written = write_indexed_png(output, image); !written.ok()) {
         std::fprintf(stderr, "zrvpack-draw: %s: %s\n", output.c_str(), written.error.c_str());
         return 1;

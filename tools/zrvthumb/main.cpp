@@ -63,7 +63,7 @@ int main(int argc, char** argv) try {
     IndexedImage thumbnail;
     const ThumbnailSize size = thumbnail_size(screen.width, screen.height, r.size);
     thumbnail.width = size.width, thumbnail.height = size.height;
-    set_square_pixels(thumbnail);
+    set_pixel_shape(thumbnail, PS_SQUARE);
     if (Status written = write_rgb_png(output, thumbnail, scale_down(screen, size)); !written.ok())
         return fail(output, written.error);
     return 0;

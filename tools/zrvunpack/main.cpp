@@ -27,15 +27,17 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zrvunpack [-o DIR] [-q] [-P N] FILE...\n"
+    "usage: zrvunpack [-o DIR] [-q] [-P N] [--aspect 1:1|4:3] FILE...\n"
     "Writes every picture of each picture file, in file order, as DIR/NAME-000.png,\n"
     "NAME-001.png, ... (NAME: the file's base name, case kept) and the manifest\n"
     "DIR/NAME.json, from which zrvpack --manifest DIR/NAME.json packs the file again.\n"
     "Each PNG is the picture's own area drawn alone on a cleared screen, in the palette\n"
-    "the loader shows it in, with its placement (oFFs) and the monitor's pixel shape (pHYs).\n"
+    "the loader shows it in, with its placement (oFFs) and its pixels' shape (pHYs).\n"
     "  -o DIR       where the files go (default: the current directory; made when missing)\n"
     "  -q           no progress line per file\n"
     "  -P N         built-in palette N (0..6) for pictures without one, as zrvl -PN (default 2)\n"
+    "  --aspect S   the pixel shape the PNGs record: 1:1, square as the machine shows\n"
+    "               them (the default), or 4:3, 1.2 times as tall as wide (6 : 5)\n"
     "  -h, --help   this text\n"
     "  --version    the version\n";
 
@@ -44,6 +46,7 @@ constexpr ToolUsage kTool = {"zrvunpack", kUsage};
 struct Run {
     std::filesystem::path dir;
     int16_t preset = 2;
+    PixelShape shape = PS_SQUARE;
     bool progress = false;
     std::set<std::pair<dev_t, ino_t>> inputs;  // files of the run, never replaced by its outputs
     bool failed = false;
@@ -137,7 +140,7 @@ long unpack_file(Run& run, const std::string& input, const std::string& name, co
         if (png.empty()) return;
         p.image.has_offset = true;
         p.image.offset_x = p.x0 * 8, p.image.offset_y = p.y0;
-        set_monitor_pixels(p.image);
+        set_pixel_shape(p.image, run.shape);
         p.image.texts = {{"Software", "zrvunpack"},
                          {"Source file", manifest.source},
                          {"Picture", std::to_string(i)},
@@ -166,9 +169,10 @@ int main(int argc, char** argv) {
     run.dir = ".";
     bool quiet = false, dir_given = false;
     std::vector<std::string> inputs;
-    OptionWalk walk(argc, argv, kTool, "o:qP:");
+    OptionWalk walk(argc, argv, kTool, "o:qP:", {{"aspect", required_argument, nullptr, 'a'}});
     while (const int option = walk.next()) {
         if (option == 'q') quiet = true;
+        else if (option == 'a') run.shape = aspect_value(walk);
         else if (option == 'o') run.dir = walk.value(), dir_given = true;
         else if (option == 'P') run.preset = preset_for_option(walk.value().c_str());
         else inputs.push_back(walk.value());

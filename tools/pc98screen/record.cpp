@@ -1,0 +1,97 @@
+// The recording's run: the display frames, the command beside it, and the ways it ends.
+#include "record.h"
+
+#include "host/exit_guard.h"
+#include "host/vsync_clock.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+volatile sig_atomic_t ending_signal = 0;
+
+void take_ending_signal(int sig) { ending_signal = sig; }
+
+// SIGINT, SIGTERM and SIGHUP end the recording instead of the program; a slow call they
+// break into returns, so that the end comes at once.
+void catch_ending_signals() {
+    struct sigaction action {};
+    action.sa_handler = take_ending_signal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+}
+
+// Starts the command with PC98_SCREEN naming the device; its own signal handling is the default.
+Status start_command(const RecordRequest& r, pid_t& pid) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "PC98_SCREEN=", 12) != 0) env.emplace_back(*e);
+    env.push_back("PC98_SCREEN=" + r.device_path);
+    std::vector<std::string> args = r.command;
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& e : env) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    const int started = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data());
+    return started == 0 ? succeeded() : failed(r.command[0] + ": " + std::strerror(started));
+}
+
+// The command's exit code: its own, or 128 + the signal that ended it.
+int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+}  // namespace
+
+RecordResult record_screen(const ScreenDevice& s, const RecordRequest& r) {
+    RecordResult result{succeeded(), succeeded(), 0};
+    catch_ending_signals();
+    ScreenRecorder recorder;
+    if (result.recorded = recorder.start(r.out, r.options); !result.recorded.ok()) return result;
+    // A signal that ends the program some other way takes the unfinished file with it.
+    exit_guard_install();
+    exit_guard_pending_file(recorder.temp_path().c_str());
+
+    int64_t frame = display_frame_now();
+    const int64_t first = frame;
+    int64_t last_change = frame;
+    pid_t command = -1;
+    int forwarded = 0;
+    for (;;) {
+        while (!sleep_until_frame_middle(frame) && !ending_signal) {
+        }
+        if (recorder.sample(s, frame)) last_change = frame;
+        if (frame == first && !r.command.empty()) {  // the screen as it was, then the command
+            if (result.started = start_command(r, command); !result.started.ok()) break;
+        }
+        int status = 0;
+        if (command > 0 && waitpid(command, &status, WNOHANG) == command) {
+            result.command_code = exit_code_of(status);
+            command = -1;
+            break;
+        }
+        if (ending_signal || (r.idle_frames && frame - last_change >= r.idle_frames) ||
+            (r.max_frames && frame + 1 - first >= r.max_frames))
+            break;
+        // The next frame, or the one now when the machine fell behind.
+        frame = std::max(frame + 1, display_frame_now() - 1);
+    }
+    exit_guard_pending_file(nullptr);
+    if (!result.started.ok()) recorder.abandon();
+    else if (result.recorded.ok()) result.recorded = recorder.finish(frame);
+    else recorder.abandon();
+    // The recording is over; a command still running goes on to its end.
+    while (command > 0) {
+        if (ending_signal && ending_signal != forwarded) kill(command, forwarded = ending_signal);
+        int status = 0;
+        if (waitpid(command, &status, 0) == command) result.command_code = exit_code_of(status), command = -1;
+    }
+    return result;
+}
