@@ -27,7 +27,7 @@ void PrintTo(const Completion& c, std::ostream* os) { *os << c.name; }
 const std::vector<std::string> kPictures = {"a.ZRV", "b.zrv", "c.Zrv", "d.P", "e.p", "sub"};
 const std::vector<std::string> kPngs = {"G.PNG", "f.png", "sub"};
 const std::vector<std::string> kAll = {"G.PNG", "I.JSON", "K.RGB", "a.ZRV", "b.zrv", "c.Zrv", "d.P",
-                                       "e.p",   "f.png",  "h.json", "i.txt", "old.mag", "sub"};
+                                       "e.p",   "f.png",  "h.json", "i.txt", "j.gpl",   "old.mag", "sub"};
 
 const Completion kCompletions[] = {
     {"zrvl pictures in any case", {"zrvl", ""}, kPictures},
@@ -47,7 +47,14 @@ const Completion kCompletions[] = {
     {"zrvpack manifests", {"zrvpack", "--manifest", ""}, {"I.JSON", "h.json", "sub"}},
     {"zrvpack manifest joined", {"zrvpack", "--manifest=h"}, {"h.json"}},
     {"zrvpack output", {"zrvpack", "f.png", "-o", ""}, kPictures},
-    {"zrvpack options", {"zrvpack", "--"}, {"--at=", "--help", "--kind=", "--manifest=", "--version"}},
+    {"zrvpack options",
+     {"zrvpack", "--"},
+     {"--allow-outside", "--at=", "--help", "--kind=", "--manifest=", "--palette-from-png", "--palette=", "--remap=",
+      "--version"}},
+    {"zrvpack palette files", {"zrvpack", "--palette", ""}, {"G.PNG", "f.png", "j.gpl", "sub"}},
+    {"zrvpack palette presets", {"zrvpack", "--palette=pre"},
+     {"preset:0", "preset:1", "preset:2", "preset:3", "preset:4", "preset:5", "preset:6"}},
+    {"zrvpack remap", {"zrvpack", "--remap", ""}, {"nearest"}},
     {"zrvpack-draw pictures", {"zrvpack-draw", "tile"}, {"tile0", "tile1", "tile2", "tile3", "tile4"}},
     {"zrvpack-draw output", {"zrvpack-draw", "card", ""}, kPngs},
     {"zrvpack-draw nothing more", {"zrvpack-draw", "card", "x.png", ""}, {}},

@@ -135,18 +135,18 @@ void write_faulty_inputs(const DeviceDir& scene) {
         write_file(scene.dir.file(name), R"({"program": "zrvunpack", "pictures": [)" + picture + "]}");
     };
     PngInput tile;
-    tile.width = 112, tile.height = 128, tile.bit_depth = 2, tile.color_type = PNG_COLOR_TYPE_PALETTE;
-    tile.palette = ramp(4);
+    tile.width = 112, tile.height = 128, tile.bit_depth = 1, tile.color_type = PNG_COLOR_TYPE_PALETTE;
+    tile.palette = {{0, 0, 0}};  // preset 6's colour 0, as zrvunpack draws a tile
     tile.samples.assign(112 * 128, 0);
     ASSERT_EQ(write_png_input(scene.dir.file("tile.png"), tile), "");
     manifest("tile-moved.json", R"({"kind": "raw", "x": 8, "y": 0, "png": "tile.png"})");
-    manifest("rgb-png.json", R"({"kind": "zrv", "x": 0, "y": 0, "png": "good.png"})");
+    manifest("rgb-png.json", R"({"kind": "zrv-nopal", "x": 0, "y": 0, "png": "good.png"})");
     manifest("bad-kind.json", R"({"kind": "jpeg", "x": 0, "y": 0, "png": "indexed.png"})");
     manifest("no-png.json", R"({"kind": "zrv", "x": 0, "y": 0, "png": "gone.png"})");
     manifest("null-png.json", R"({"kind": "zrv", "x": 0, "y": 0, "png": null})");
     manifest("odd-x.json", R"({"kind": "beta", "x": 4, "y": 0, "png": "indexed.png"})");
     manifest("huge-x.json", R"({"kind": "beta", "x": 1000000000000000, "y": 0, "png": "indexed.png"})");
-    manifest("far-x.json", R"({"kind": "beta", "x": 549755813880, "y": 0, "png": "indexed.png"})");
+    manifest("far-x.json", R"({"kind": "zrv", "x": 549755813880, "y": 0, "png": "indexed.png"})");
     manifest("float-y.json", R"({"kind": "beta", "x": 0, "y": 1.5, "png": "indexed.png"})");
     std::string palette;
     for (int n = 0; n < 15; ++n) palette += "\"0f0f0f\", ";
@@ -165,12 +165,14 @@ const Refusal kRefusals[] = {
     {"AtBeyond64Bits", {"--at=99999999999999999999,0", "good.png"}, 2, "--at takes X,Y"},
     {"TransparentPixel", {"alpha.png"}, 1, "alpha.png: PNG with transparent pixels"},
     {"SeventeenColours", {"many.png"}, 1,
-     "many.png: PNG with 17 colours; at most 16 (reduce them first, for example: convert in.png -colors 16 out.png)"},
-    {"ManifestNotJson", {"--manifest", "not.json"}, 1, "not.json: not JSON"},
+     "many.png: PNG with 17 colours; at most 16 (reduce them without dithering: convert many.png +dither -colors 16 "
+     "many-16.png"},
+    {"ManifestNotJson", {"--manifest", "not.json"}, 1, "not.json: not a manifest"},
     {"ManifestUnknownKind", {"--manifest", "bad-kind.json"}, 1, "picture 0: \"kind\" must be zrv, zrv-nopal, beta or raw"},
     {"ManifestTileElsewhere", {"--manifest", "tile-moved.json"}, 1, "the loader places this raw tile at 0,0, not at 8,0"},
-    {"ManifestPngNotIndexed", {"--manifest", "rgb-png.json"}, 1, "good.png: not an indexed PNG of 16 colours"},
-    {"ManifestMissingPng", {"--manifest", "no-png.json"}, 1, "gone.png: No such file or directory"},
+    {"ManifestPngColoursNotInPreset", {"--manifest", "rgb-png.json"}, 1,
+     "good.png: 64 pixels of colours (the first at 0,0: #070707) not in the palette of picture 0 (preset 2)"},
+    {"ManifestMissingPng", {"--manifest", "no-png.json"}, 1, "gone.png: cannot be read (missing, or no permission)"},
     {"ManifestPictureWithoutPng", {"--manifest", "null-png.json"}, 1, "picture 0 has no PNG"},
     {"ManifestOddX", {"--manifest", "odd-x.json"}, 1, "x 4 is not a multiple of 8 pixels"},
     {"ManifestHugeX", {"--manifest", "huge-x.json"}, 1, "\"x\" is out of range"},

@@ -1,8 +1,13 @@
 // zrvpack: packs 16-colour PNG pictures into a .ZRV or .P picture file.
+#include "colour_input.h"
 #include "manifest_input.h"
 
 #include "command_line/command_line.h"
 #include "host/file_replace.h"
+#include "input_file/input_file.h"
+#include "manifest/palette_files.h"
+#include "pc98/screen.h"
+#include "png/colour_match.h"
 #include "png/png_io.h"
 #include "zrv_encoder/picture_pack.h"
 
@@ -11,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,13 +24,14 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: zrvpack [options] IN.png... -o OUT.ZRV|OUT.P\n"
-    "       zrvpack --manifest DIR/NAME.json -o OUT.ZRV|OUT.P\n"
-    "Each PNG (indexed, greyscale, RGB or RGBA, any bit depth, with at most 16 distinct\n"
-    "opaque colours) becomes one picture of OUT, in the order given. Pixel index bits 0..3\n"
-    "go to planes 0..3 (blue, red, green, intensity); an indexed PNG whose pixels use only\n"
-    "entries 0..15 keeps its indices, any other is numbered by colour in order of first\n"
-    "appearance. Options apply to the inputs after them:\n"
-    "  --kind zrv        compressed, with the PNG's colours as its palette (default)\n"
+    "       zrvpack --manifest DIR/NAME.json [options] -o OUT.ZRV|OUT.P\n"
+    "Each PNG (indexed, greyscale, RGB or RGBA, any bit depth, opaque) becomes one picture\n"
+    "of OUT, in the order given. Pixel colour number bits 0..3 go to planes 0..3 (blue,\n"
+    "red, green, intensity). With --palette, or from a manifest, each pixel takes the\n"
+    "number of its colour in the picture's palette; otherwise an indexed PNG whose pixels\n"
+    "use only entries 0..15 keeps its indices, and any other PNG of at most 16 colours is\n"
+    "numbered by colour in order of first appearance. Options apply to the inputs after them:\n"
+    "  --kind zrv        compressed, with its palette (default)\n"
     "  --kind zrv-nopal  compressed, shown in the loader's chosen built-in palette\n"
     "  --kind beta       uncompressed, with a header\n"
     "  --kind raw        headerless 112 x 128 tile; the loader places a file's tiles\n"
@@ -33,14 +40,21 @@ constexpr const char* kUsage =
     "                    a file that begins with a header picture cannot hold tiles\n"
     "  --at X,Y          place at X pixels (a multiple of 8), line Y\n"
     "  --at png          place at the PNG's own offset (oFFs), else 0,0 (default)\n"
+    "  --palette FILE    number the pixels by the colours of a GIMP palette (.gpl) or a\n"
+    "                    swatch PNG (one row, pixel n colour n); a zrv picture stores it\n"
+    "  --palette preset:N  the same with built-in palette N (0..6)\n"
     "  --manifest FILE   pack the pictures a zrvunpack manifest lists, from their PNGs,\n"
     "                    with its kinds, placements and palettes\n"
+    "  --remap=nearest   a colour the palette lacks takes the nearest colour's number\n"
+    "  --palette-from-png  a manifest's PNG whose palette differs gives its picture its\n"
+    "                    palette (indices as colour numbers)\n"
+    "  --allow-outside   a manifest's PNGs may lie outside its directory\n"
     "  -o OUT            the output file, ending in .ZRV or .P\n"
     "  -v                print each picture's kind, size and encode time\n"
     "  -h, --help        this text\n"
     "  --version         the version\n"
-    "--kind=K, --at=X,Y and --manifest=FILE are the same as the two-word forms.\n"
-    "Every output is read back with the loader's own code before it is written.\n";
+    "--kind=K, --at=X,Y, --palette=FILE and --manifest=FILE are the same as the two-word\n"
+    "forms. Every output is read back with the loader's own code before it is written.\n";
 
 constexpr ToolUsage kTool = {"zrvpack", kUsage};
 
@@ -77,64 +91,132 @@ int fail(const std::string& message) {
     return 1;
 }
 
+// Says what was done beside the packing.
+void note(const std::string& message) { std::fprintf(stderr, "zrvpack: %s\n", message.c_str()); }
+
+// How plain PNG inputs are numbered, as the options before them say.
+struct PlainInput {
+    PackKind kind = PackKind::zrv;
+    bool at_given = false;
+    int64_t at_x = 0, at_y = 0;
+    std::optional<PaletteChoice> palette;
+    bool nearest = false;
+};
+
+// Reads one PNG argument into a picture to pack; fails with the reason, naming it.
+Status plain_picture(const std::string& path, const PlainInput& in, PackPicture& p, std::vector<std::string>& notes) {
+    p = PackPicture{};
+    p.name = path;
+    p.kind = in.kind;
+    InputFd fd;
+    PngColours png;
+    Status read = open_input_file(path, {}, fd);
+    if (read.ok()) read = read_png_colours(std::move(fd), png, kScreenWidth, kScreenHeight);
+    if (!read.ok()) return failed(path + ": " + read.error);
+    if (in.palette) {
+        const MatchContext context{.png = path, .palette = "--palette " + in.palette->name,
+                                   .swatch = in.palette->swatch, .more_hint = ""};
+        size_t off_palette = 0;
+        if (Status matched = match_onto(png, in.palette->target, {.original = nullptr, .nearest = in.nearest}, context,
+                                        p.image, off_palette);
+            !matched.ok())
+            return failed(path + ": " + matched.error);
+        if (off_palette > 0) notes.push_back(path + ": " + moved_note(off_palette));
+        p.palette = in.palette->registers;
+    } else {
+        size_t colour_count = 0;
+        if (Status numbered = number_by_appearance(png, p.image, colour_count); !numbered.ok())
+            return failed(path + ": " + numbered.error);
+        if (colour_count > kPaletteEntries) return failed(path + ": " + too_many_colours_hint(path, colour_count));
+    }
+    const int64_t x = in.at_given ? in.at_x : p.image.offset_x, y = in.at_given ? in.at_y : p.image.offset_y;
+    if (p.kind != PackKind::raw && x % 8 != 0)
+        return failed(path + ": placement " + std::to_string(x) + "," + std::to_string(y) +
+                      ": x must be a multiple of 8 pixels");
+    p.x0 = x / 8, p.y0 = y;
+    return succeeded();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<PackPicture> pictures;
-    std::string output, manifest;
-    PackKind kind = PackKind::zrv;
-    bool at_given = false, verbose = false;
-    int64_t at_x = 0, at_y = 0;
+    std::vector<std::string> notes;
+    std::string output, manifest_path;
+    PlainInput plain;
+    ManifestOptions manifest_options;
+    bool verbose = false, palette_given = false;
 
     OptionWalk walk(argc, argv, kTool, "o:v",
                     {{"kind", required_argument, nullptr, 'k'},
                      {"at", required_argument, nullptr, 'a'},
-                     {"manifest", required_argument, nullptr, 'm'}});
+                     {"palette", required_argument, nullptr, 'p'},
+                     {"manifest", required_argument, nullptr, 'm'},
+                     {"remap", required_argument, nullptr, 'r'},
+                     {"palette-from-png", no_argument, nullptr, 'f'},
+                     {"allow-outside", no_argument, nullptr, 'A'}});
     while (const int option = walk.next()) {
         const std::string& v = walk.value();
         if (option == 'k') {
-            if (!parse_kind(v, kind)) walk.usage_error("--kind takes zrv, zrv-nopal, beta or raw, not " + v);
+            if (!parse_kind(v, plain.kind)) walk.usage_error("--kind takes zrv, zrv-nopal, beta or raw, not " + v);
         } else if (option == 'a') {
-            at_given = v != "png";
-            if (at_given && !parse_at(v, at_x, at_y)) walk.usage_error("--at takes X,Y (pixels, lines) or png, not " + v);
-            if (at_given && at_x % 8 != 0) walk.usage_error("--at X must be a multiple of 8 pixels, not " + v);
+            plain.at_given = v != "png";
+            if (plain.at_given && !parse_at(v, plain.at_x, plain.at_y))
+                walk.usage_error("--at takes X,Y (pixels, lines) or png, not " + v);
+            if (plain.at_given && plain.at_x % 8 != 0) walk.usage_error("--at X must be a multiple of 8 pixels, not " + v);
+        } else if (option == 'p') {
+            PaletteChoice choice;
+            if (Status read = read_palette_choice(v, choice); !read.ok()) return fail("--palette " + v + ": " + read.error);
+            plain.palette = std::move(choice);
+            palette_given = true;
         } else if (option == 'm') {
             if (v.empty()) walk.usage_error("--manifest takes a manifest file");
-            manifest = v;
+            manifest_path = v;
+        } else if (option == 'r') {
+            if (v != "nearest") walk.usage_error("--remap takes nearest, not " + v);
+            plain.nearest = manifest_options.nearest = true;
+        } else if (option == 'f') {
+            manifest_options.palette_from_png = true;
+        } else if (option == 'A') {
+            manifest_options.allow_outside = true;
         } else if (option == 'o') {
             output = v;
         } else if (option == 'v') {
             verbose = true;
         } else {
             PackPicture p;
-            p.name = v;
-            p.kind = kind;
-            if (Status read = read_png_16(v, p.image); !read.ok()) return fail(v + ": " + read.error);
-            const int64_t x = at_given ? at_x : p.image.offset_x, y = at_given ? at_y : p.image.offset_y;
-            if (p.kind != PackKind::raw && x % 8 != 0)
-                return fail(v + ": placement " + std::to_string(x) + "," + std::to_string(y) +
-                            ": x must be a multiple of 8 pixels");
-            p.x0 = x / 8, p.y0 = y;
+            if (Status read = plain_picture(v, plain, p, notes); !read.ok()) return fail(read.error);
             pictures.push_back(std::move(p));
         }
     }
-    if (!manifest.empty() && !pictures.empty()) walk.usage_error("--manifest takes no PNG inputs of its own");
-    if (pictures.empty() && manifest.empty()) walk.usage_error("no input pictures and no --manifest");
+    const bool by_manifest = !manifest_path.empty();
+    if (by_manifest && !pictures.empty()) walk.usage_error("--manifest takes no PNG inputs of its own");
+    if (by_manifest && palette_given) walk.usage_error("--manifest takes its palettes from the manifest, not --palette");
+    if (!by_manifest && manifest_options.palette_from_png) walk.usage_error("--palette-from-png goes with --manifest");
+    if (!by_manifest && manifest_options.allow_outside) walk.usage_error("--allow-outside goes with --manifest");
+    if (!by_manifest && plain.nearest && !palette_given)
+        walk.usage_error("--remap=nearest needs a palette to be near to: --manifest or --palette");
+    if (pictures.empty() && !by_manifest) walk.usage_error("no input pictures and no --manifest");
     if (output.empty()) walk.usage_error("no output file: -o OUT.ZRV or -o OUT.P");
     if (!picture_file_name(output)) walk.usage_error("the output " + output + " must end in .ZRV or .P");
-    if (!manifest.empty()) {
-        std::vector<std::string> notes;
-        if (Status read = manifest_pictures(manifest, pictures, notes); !read.ok()) return fail(read.error);
-        for (const std::string& note : notes) std::fprintf(stderr, "zrvpack: %s\n", note.c_str());
+    if (by_manifest) {
+        ManifestInput manifest;
+        if (Status opened = manifest_open(manifest_path, manifest); !opened.ok()) return fail(opened.error);
+        for (size_t i = 0; i < manifest.manifest.pictures.size(); ++i) {
+            PackPicture p;
+            if (Status read = manifest_picture(manifest, i, manifest_options, p, notes); !read.ok())
+                return fail(read.error);
+            pictures.push_back(std::move(p));
+        }
     }
+    for (const std::string& line : notes) note(line);
 
     if (Status planned = plan_pictures(pictures); !planned.ok()) return fail(planned.error);
     bool tile_before = false;
     std::vector<uint8_t> file;
     for (const PackPicture& p : pictures) {
         if (tile_before && p.kind == PackKind::zrv)
-            std::fprintf(stderr, "zrvpack: %s: after a raw tile the loader shows it in its tile palette, not its own\n",
-                         p.name.c_str());
+            note(p.name + ": after a raw tile the loader shows it in its tile palette, not its own");
         tile_before = tile_before || p.kind == PackKind::raw;
         const auto start = std::chrono::steady_clock::now();
         const std::vector<uint8_t> bytes = pack_picture(p);

@@ -1,11 +1,12 @@
 // zrvunpack: every picture of .ZRV / .P picture files as an indexed PNG of its own area,
 // with a JSON manifest from which zrvpack --manifest packs the file again.
-#include "input_file.h"
+#include "input_file/input_file.h"
 #include "picture_unpack.h"
 
 #include "command_line/command_line.h"
 #include "host/file_replace.h"
 #include "manifest/manifest.h"
+#include "manifest/palette_files.h"
 #include "palette/presets.h"
 #include "png/png_io.h"
 #include "render/pixel_shape.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -106,6 +108,19 @@ void report_marks(const std::string& input, size_t index, const std::string& png
                      input.c_str(), picture.c_str());
 }
 
+// The colour numbers of the pixels whose colour another number also shows (every other
+// pixel 0), deflated as the manifest keeps them; empty when there are none.
+std::vector<uint8_t> tied_pixels(const IndexedImage& image) {
+    std::vector<uint8_t> numbers(image.pixels.size(), 0);
+    bool any = false;
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        const uint8_t n = image.pixels[i];
+        const auto same = std::count(image.colors.begin(), image.colors.end(), image.colors[n]);
+        if (same > 1) numbers[i] = n, any = true;
+    }
+    return any ? deflate_tied_pixels(numbers) : std::vector<uint8_t>{};
+}
+
 // The manifest entry of a picture.
 ManifestPicture manifest_entry(const UnpackedPicture& p, const std::string& png) {
     ManifestPicture m;
@@ -116,7 +131,31 @@ ManifestPicture manifest_entry(const UnpackedPicture& p, const std::string& png)
     m.screen_dependent = p.screen_dependent;
     m.writes_outside = p.writes_outside;
     m.outside_screen = p.outside_screen;
+    if (!png.empty()) m.tied_pixels = tied_pixels(p.image);
     return m;
+}
+
+// Writes one output of the run, unless it would replace an input; false when it was not written.
+bool write_output(Run& run, const std::string& path, const std::function<Status()>& write) {
+    if (is_input(run, path)) return false;
+    if (Status written = write(); !written.ok()) {
+        complain(run, path, written.error);
+        return false;
+    }
+    return true;
+}
+
+// Writes a picture's PNG and, for editors, its palette as a GIMP palette and a swatch PNG.
+bool write_picture_files(Run& run, const std::string& png, const std::string& title, const UnpackedPicture& p) {
+    const std::string path = (run.dir / png).string();
+    const std::string gpl = gimp_palette_text(title, p.image.colors, p.shown);
+    IndexedImage swatch = swatch_image(p.image.colors);
+    swatch.texts = {{"Software", "zrvunpack"}, {"Title", title}};
+    bool written = write_output(run, path, [&] { return write_indexed_png(path, p.image); });
+    const std::string gpl_path = gimp_palette_name(path), swatch_path = swatch_name(path);
+    written = write_output(run, gpl_path, [&] { return replace_file(gpl_path, gpl.data(), gpl.size()); }) && written;
+    written = write_output(run, swatch_path, [&] { return write_indexed_png(swatch_path, swatch); }) && written;
+    return written;
 }
 
 // Unpacks one file's bytes: its PNGs, one picture at a time, then its manifest. The number
@@ -141,13 +180,7 @@ long unpack_file(Run& run, const std::string& input, const std::string& name, co
                          {"Source file", manifest.source},
                          {"Picture", std::to_string(i)},
                          {"Kind", kind_name(kind_of_image_type(p.image_type))}};
-        const std::string path = (run.dir / png).string();
-        if (is_input(run, path)) {
-            written = false;
-        } else if (Status png_written = write_indexed_png(path, p.image); !png_written.ok()) {
-            complain(run, path, png_written.error);
-            written = false;
-        }
+        written = write_picture_files(run, png, manifest.source + " picture " + std::to_string(i), p) && written;
     };
     if (!unpack_pictures(bytes, run.preset, take)) return complain(run, input, "not enough memory"), -1;
     const std::string json = manifest_json(manifest);
