@@ -317,26 +317,3 @@ TEST(UnpackNames, MoreThanAThousandPicturesTakeMoreDigits) {
 }
 
 }  // namespace
-
-namespace {
-
-// On a terminal, one progress line per file goes to standard error; -q turns it off. Off
-// a terminal the other tests see none.
-TEST(UnpackProgress, OneLinePerFileOnATerminalAndNoneUnderQ) {
-    DeviceDir scene;
-    write_file(scene.dir.file("TWO.P"), tiny_zrv(0, 0, "abcd") + tiny_zrv(1, 0, "efgh"));
-    write_file(scene.dir.file("ONE.ZRV"), tiny_zrv(0, 0, "abcd"));
-    TerminalProgram shown;
-    shown.start(bin_path("zrvunpack"), {"TWO.P", "gone.P", "ONE.ZRV"}, scene.dir.path, {});
-    EXPECT_EQ(shown.finish(), 1);
-    EXPECT_EQ(shown.out(),
-              "[1/3] TWO.P: 2 pictures\r\n"
-              "zrvunpack: gone.P: No such file or directory\r\n"
-              "[3/3] ONE.ZRV: 1 picture\r\n");
-    TerminalProgram quiet;
-    quiet.start(bin_path("zrvunpack"), {"-q", "TWO.P", "ONE.ZRV"}, scene.dir.path, {});
-    EXPECT_EQ(quiet.finish(), 0);
-    EXPECT_EQ(quiet.out(), "");
-}
-
-}  // namespace

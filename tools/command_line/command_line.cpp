@@ -3,6 +3,7 @@
 
 #include "base/version.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -62,6 +63,14 @@ int OptionWalk::next() {
     }
     value_ = optarg ? optarg : "";
     return code;
+}
+
+int OptionWalk::number(const char* option, int low, int high) const {
+    int n = 0;
+    const auto [end, failure] = std::from_chars(value_.data(), value_.data() + value_.size(), n);
+    if (value_.empty() || failure != std::errc{} || end != value_.data() + value_.size() || n < low || n > high)
+        usage_error(std::string(option) + " takes a number from " + std::to_string(low) + " to " + std::to_string(high));
+    return n;
 }
 
 void OptionWalk::refuse(int code, int index) const {

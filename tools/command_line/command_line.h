@@ -42,6 +42,9 @@ public:
 
     // The current option's value, or the operand.
     const std::string& value() const { return value_; }
+    // The current option's value as a whole number from low to high, or a usage error
+    // that names the option.
+    int number(const char* option, int low, int high) const;
 
     // A usage error of this program.
     [[noreturn]] void usage_error(const std::string& why) const { ::usage_error(tool_, why); }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -31,6 +32,66 @@ Status open_failure(int error, const InputPlace& place) {
                             error == ELOOP || error == ENAMETOOLONG;
     if (unreadable && place.same_unreadable) return failed(kCannotRead);
     return failed(std::strerror(error));
+}
+
+// Reads up to `size` bytes into `into`: how many were read, or -1 with errno on an error.
+ssize_t read_up_to(int fd, uint8_t* into, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = read(fd, into + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// A regular file of known size, read straight into the block.
+Status load_regular(int fd, int64_t size, LoadedFile& file) {
+    if (size > kMaxBufferLength) return failed("too large for the loader");
+    if (size == 0) return failed("empty file");
+    uint8_t* block = new_buffer_block(static_cast<int32_t>(size));
+    if (!block) return failed("not enough memory");
+    const ssize_t got = read_up_to(fd, block, static_cast<size_t>(size));
+    if (got <= 0) {
+        const int error = errno;
+        std::free(block);
+        return got == 0 ? failed("empty file") : failed(std::strerror(error));
+    }
+    // Shrunk while read: keep what is there, the spare bytes zero behind it.
+    std::memset(block + got, 0, kSpareBytes);
+    file.take(block, static_cast<int32_t>(got));
+    return succeeded();
+}
+
+// A pipe, read in chunks that are each freed as soon as they are in the block, so that
+// its bytes are held twice one chunk at a time at most.
+Status load_stream(int fd, LoadedFile& file) {
+    constexpr size_t kChunk = size_t{1} << 20;
+    std::vector<std::vector<uint8_t>> chunks;
+    int64_t total = 0;
+    for (;;) {
+        std::vector<uint8_t> chunk(kChunk);
+        const ssize_t got = read_up_to(fd, chunk.data(), chunk.size());
+        if (got < 0) return failed(std::strerror(errno));
+        if (got == 0) break;
+        chunk.resize(static_cast<size_t>(got));
+        total += got;
+        if (total > kMaxBufferLength) return failed("too large for the loader");
+        chunks.push_back(std::move(chunk));
+    }
+    if (total == 0) return failed("empty file");
+    uint8_t* block = new_buffer_block(static_cast<int32_t>(total));
+    if (!block) return failed("not enough memory");
+    size_t at = 0;
+    for (std::vector<uint8_t>& chunk : chunks) {
+        std::memcpy(block + at, chunk.data(), chunk.size());
+        at += chunk.size();
+        std::vector<uint8_t>().swap(chunk);
+    }
+    file.take(block, static_cast<int32_t>(total));
+    return succeeded();
 }
 
 }  // namespace
@@ -67,22 +128,28 @@ Status read_whole_file(int fd, size_t limit, const char* too_large, std::vector<
     if (fstat(fd, &st) != 0) return failed(std::strerror(errno));
     if (static_cast<uint64_t>(st.st_size) > limit) return failed(too_large);
     bytes.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return failed(std::strerror(errno));
-        if (n == 0) break;  // shrank while read: keep what is there
-        done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
+    const ssize_t got = read_up_to(fd, bytes.data(), bytes.size());
+    if (got < 0) return failed(std::strerror(errno));
+    bytes.resize(static_cast<size_t>(got));  // shrank while read: keep what is there
     return succeeded();
 }
 
-Status read_input_file(const std::string& path, std::vector<uint8_t>& bytes) {
+LoadedFile::~LoadedFile() { release_buffer(input_); }
+
+void LoadedFile::take(uint8_t* block, int32_t length) {
+    release_buffer(input_);
+    take_buffer_block(input_, block, length);
+    size_ = length;
+}
+
+Status load_input_file(const std::string& path, LoadedFile& file) {
     InputFd fd;
     if (Status opened = open_input_file(path, {}, fd); !opened.ok()) return opened;
-    Status read = read_whole_file(fd.get(), static_cast<size_t>(kMaxBufferLength), "too large for the loader", bytes);
-    if (read.ok() && bytes.empty()) return failed("empty file");
-    return read;
+    return load_input_fd(fd.get(), file);
+}
+
+Status load_input_fd(int fd, LoadedFile& file) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return load_regular(fd, st.st_size, file);
+    return load_stream(fd, file);
 }

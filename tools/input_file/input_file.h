@@ -3,6 +3,7 @@
 // was opened, so that a file swapped after a check is never the one read.
 #pragma once
 
+#include "base/picture_input.h"
 #include "base/status.h"
 
 #include <fcntl.h>
@@ -54,7 +55,28 @@ Status open_input_file(const std::string& path, const InputPlace& place, InputFd
 // Reads the open file whole; fails with `too_large` when it holds more than `limit` bytes.
 Status read_whole_file(int fd, size_t limit, const char* too_large, std::vector<uint8_t>& bytes);
 
-// The picture files that zrvunpack reads: the regular file whole, refusing what the
-// loader could not hold. Fails with the reason: missing, unreadable, not a regular file,
-// empty, too large for the loader.
-Status read_input_file(const std::string& path, std::vector<uint8_t>& bytes);
+// A picture file read whole into the loader's own kind of block (its data, then the zeroed
+// spare bytes), the one copy of it that is held; released with the object.
+class LoadedFile {
+public:
+    LoadedFile() = default;
+    ~LoadedFile();
+    LoadedFile(const LoadedFile&) = delete;
+    LoadedFile& operator=(const LoadedFile&) = delete;
+
+    // The bytes behind a cursor at their start; each walk takes a copy of this record.
+    const PictureInput& input() const { return input_; }
+    size_t size() const { return static_cast<size_t>(size_); }
+    // Takes in a block of `length` bytes of data made by new_buffer_block.
+    void take(uint8_t* block, int32_t length);
+
+private:
+    PictureInput input_;
+    int32_t size_ = 0;
+};
+
+// Reads the regular file whole, refusing what the loader could not hold. Fails with the
+// reason: missing, unreadable, not a regular file, empty, too large for the loader.
+Status load_input_file(const std::string& path, LoadedFile& file);
+// Reads the open descriptor (standard input, a pipe or a file) to its end, the same way.
+Status load_input_fd(int fd, LoadedFile& file);

@@ -33,17 +33,6 @@ std::string hex_text(const std::vector<uint8_t>& bytes) {
     return text;
 }
 
-// A palette as 16 strings of six hex digits.
-json palette_json(const Palette& palette) {
-    json entries = json::array();
-    for (int n = 0; n < kPaletteEntries; ++n) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%02x%02x%02x", palette.rgb[3 * n], palette.rgb[3 * n + 1], palette.rgb[3 * n + 2]);
-        entries.push_back(hex);
-    }
-    return entries;
-}
-
 // The value of one hex digit, or -1.
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -153,13 +142,23 @@ Status manifest_from_json(const json& document, Manifest& manifest) {
 
 }  // namespace
 
+std::vector<std::string> palette_hex(const Palette& palette) {
+    std::vector<std::string> entries;
+    for (int n = 0; n < kPaletteEntries; ++n) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02x%02x%02x", palette.rgb[3 * n], palette.rgb[3 * n + 1], palette.rgb[3 * n + 2]);
+        entries.push_back(hex);
+    }
+    return entries;
+}
+
 std::string manifest_json(const Manifest& manifest) {
     json pictures = json::array();
     for (size_t i = 0; i < manifest.pictures.size(); ++i) {
         const ManifestPicture& p = manifest.pictures[i];
         json object = {{"index", i},         {"kind", kind_name(p.kind)}, {"x", p.x},
                        {"y", p.y},           {"width", p.width},          {"height", p.height}};
-        if (p.palette) object["palette"] = palette_json(*p.palette);
+        if (p.palette) object["palette"] = palette_hex(*p.palette);
         object["png"] = p.png.empty() ? json(nullptr) : json(p.png);
         if (p.screen_dependent) object["screen_dependent"] = true;
         if (p.writes_outside) object["writes_outside"] = true;

@@ -43,6 +43,9 @@ struct Manifest {
     std::vector<ManifestPicture> pictures;
 };
 
+// A palette's 16 entries as the manifest writes them: red, green and blue as two hex digits each.
+std::vector<std::string> palette_hex(const Palette& palette);
+
 // The manifest as JSON text. Every string in it must pass json_can_hold.
 std::string manifest_json(const Manifest& manifest);
 

@@ -20,7 +20,6 @@
 #include "render/text_cells.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -145,17 +144,6 @@ struct Request {
     int code = 0;
 };
 
-// The option's value as a whole number from low to high, or a usage error.
-int number_in(const OptionWalk& walk, const char* option, int low, int high) {
-    const std::string& text = walk.value();
-    int n = 0;
-    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (text.empty() || failure != std::errc{} || end != text.data() + text.size() || n < low || n > high)
-        walk.usage_error(std::string(option) + " takes a number from " + std::to_string(low) + " to " +
-                         std::to_string(high));
-    return n;
-}
-
 // Reads the command line; a usage error ends the program.
 Request read_request(int argc, char** argv) {
     Request r;
@@ -170,10 +158,10 @@ Request read_request(int argc, char** argv) {
             continue;
         }
         r.options += static_cast<char>(option);
-        if (option == 's') r.scale = number_in(walk, "--scale", 1, kMaxScale);
+        if (option == 's') r.scale = walk.number("--scale", 1, kMaxScale);
         else if (option == 'a') r.aspect = true;
         else if (option == 't') r.text = true;
-        else r.code = number_in(walk, "--code", 0, 255);
+        else r.code = walk.number("--code", 0, 255);
     }
     if (r.operands.empty()) usage_error("no command");
     return r;

@@ -3,6 +3,7 @@
 #include "manifest_input.h"
 
 #include "command_line/command_line.h"
+#include "host/fd_write.h"
 #include "host/file_replace.h"
 #include "input_file/input_file.h"
 #include "manifest/palette_files.h"
@@ -11,11 +12,15 @@
 #include "png/png_io.h"
 #include "zrv_encoder/picture_pack.h"
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,7 +54,7 @@ constexpr const char* kUsage =
     "  --palette-from-png  a manifest's PNG whose palette differs gives its picture its\n"
     "                    palette (indices as colour numbers)\n"
     "  --allow-outside   a manifest's PNGs may lie outside its directory\n"
-    "  -o OUT            the output file, ending in .ZRV or .P\n"
+    "  -o OUT            the output file, ending in .ZRV or .P; - for standard output\n"
     "  -v                print each picture's kind, size and encode time\n"
     "  -h, --help        this text\n"
     "  --version         the version\n"
@@ -198,7 +203,7 @@ int main(int argc, char** argv) {
         walk.usage_error("--remap=nearest needs a palette to be near to: --manifest or --palette");
     if (pictures.empty() && !by_manifest) walk.usage_error("no input pictures and no --manifest");
     if (output.empty()) walk.usage_error("no output file: -o OUT.ZRV or -o OUT.P");
-    if (!picture_file_name(output)) walk.usage_error("the output " + output + " must end in .ZRV or .P");
+    if (output != "-" && !picture_file_name(output)) walk.usage_error("the output " + output + " must end in .ZRV or .P");
     if (by_manifest) {
         ManifestInput manifest;
         if (Status opened = manifest_open(manifest_path, manifest); !opened.ok()) return fail(opened.error);
@@ -221,14 +226,19 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         const std::vector<uint8_t> bytes = pack_picture(p);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        // With the file on standard output, the lines about it go to standard error.
         if (verbose)
-            std::printf("%s: %s %d x %d at %d,%d: %zu bytes, %.1f ms\n", p.name.c_str(), kind_name(p.kind),
+            std::fprintf(output == "-" ? stderr : stdout, "%s: %s %d x %d at %d,%d: %zu bytes, %.1f ms\n", p.name.c_str(), kind_name(p.kind),
                         p.image.width, p.image.height, static_cast<int>(p.x0 * 8), static_cast<int>(p.y0), bytes.size(),
                         ms);
         file.insert(file.end(), bytes.begin(), bytes.end());
     }
     if (Status checked = check_packed(file, pictures); !checked.ok()) return fail(checked.error + "; nothing written");
-    if (Status written = replace_file(output, file.data(), file.size()); !written.ok())
+    if (output == "-") {
+        if (!write_all(STDOUT_FILENO, reinterpret_cast<const char*>(file.data()), file.size()))
+            return fail(std::string("cannot write to standard output: ") + std::strerror(errno));
+    } else if (Status written = replace_file(output, file.data(), file.size()); !written.ok()) {
         return fail("cannot write " + output + ": " + written.error);
+    }
     return 0;
 }
