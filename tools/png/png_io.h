@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/status.h"
+#include "host/file_replace.h"
 #include "input_file/input_file.h"
 #include "render/indexed_image.h"
 
@@ -13,11 +14,14 @@
 #include <vector>
 
 // Writes an indexed PNG (bit depth 4, or 8 for more than 16 colours), with its oFFs, pHYs
-// and tEXt chunks, through a temporary file renamed into place. "-" writes to standard output.
-Status write_indexed_png(const std::string& path, const IndexedImage& image);
+// and tEXt chunks, through a temporary file renamed into place, synced to the disk first
+// unless told otherwise (a program that writes many syncs them once at its end). "-"
+// writes to standard output.
+Status write_indexed_png(const std::string& path, const IndexedImage& image, FileSync sync = FileSync::kBeforeRename);
 // The same for a true-colour picture: its size and chunks from `form` (whose pixels and
 // colours are not used), its red, green, blue bytes, row by row, from `rgb`.
-Status write_rgb_png(const std::string& path, const IndexedImage& form, const std::vector<uint8_t>& rgb);
+Status write_rgb_png(const std::string& path, const IndexedImage& form, const std::vector<uint8_t>& rgb,
+                     FileSync sync = FileSync::kBeforeRename);
 
 // A PNG's pixels as the colours they show: an indexed picture as indices into its palette
 // (each entry's alpha from its tRNS chunk), any other (greyscale, RGB, with or without

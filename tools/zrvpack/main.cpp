@@ -1,10 +1,9 @@
 // zrvpack: packs 16-colour PNG pictures into a .ZRV or .P picture file.
 #include "colour_input.h"
 #include "manifest_input.h"
+#include "output_file.h"
 
 #include "command_line/command_line.h"
-#include "host/fd_write.h"
-#include "host/file_replace.h"
 #include "input_file/input_file.h"
 #include "manifest/palette_files.h"
 #include "pc98/screen.h"
@@ -12,16 +11,12 @@
 #include "png/png_io.h"
 #include "zrv_encoder/picture_pack.h"
 
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,12 +99,47 @@ struct PlainInput {
     PackKind kind = PackKind::zrv;
     bool at_given = false;
     int64_t at_x = 0, at_y = 0;
-    std::optional<PaletteChoice> palette;
+    std::shared_ptr<const PaletteChoice> palette;  // shared by the inputs it applies to
     bool nearest = false;
 };
 
+// One picture to pack: a PNG argument with the options in force before it, or the next
+// picture of the manifest.
+struct Source {
+    std::string path;  // empty for a manifest's picture
+    PlainInput options;
+};
+
+// How the packed pictures are written and reported.
+struct Packing {
+    OutputFile out;
+    PackPlan plan = plan_start();
+    PackCheck check{[this] { return out.written(); }};
+    bool verbose = false, to_stdout = false, tile_before = false;
+};
+
+// Places, packs, checks and writes one picture, which is then no longer needed.
+Status pack_one_picture(Packing& packing, PackPicture& p) {
+    if (Status planned = plan_next(packing.plan, p); !planned.ok()) return planned;
+    if (packing.tile_before && p.kind == PackKind::zrv)
+        note(p.name + ": after a raw tile the loader shows it in its tile palette, not its own");
+    packing.tile_before = packing.tile_before || p.kind == PackKind::raw;
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<uint8_t> bytes = pack_picture(p);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // With the file on standard output, the lines about it go to standard error.
+    if (packing.verbose)
+        std::fprintf(packing.to_stdout ? stderr : stdout, "%s: %s %d x %d at %d,%d: %zu bytes, %.1f ms\n",
+                     p.name.c_str(), kind_name(p.kind), p.image.width, p.image.height, static_cast<int>(p.x0 * 8),
+                     static_cast<int>(p.y0), bytes.size(), ms);
+    if (Status written = packing.out.write(bytes); !written.ok()) return written;
+    if (Status taken = packing.check.take(bytes.data(), bytes.size()); !taken.ok()) return taken;
+    if (Status checked = packing.check.check(p); !checked.ok()) return failed(checked.error + "; nothing written");
+    return succeeded();
+}
+
 // Reads one PNG argument into a picture to pack; fails with the reason, naming it.
-Status plain_picture(const std::string& path, const PlainInput& in, PackPicture& p, std::vector<std::string>& notes) {
+Status plain_picture(const std::string& path, const PlainInput& in, PackPicture& p) {
     p = PackPicture{};
     p.name = path;
     p.kind = in.kind;
@@ -126,7 +156,7 @@ Status plain_picture(const std::string& path, const PlainInput& in, PackPicture&
                                         p.image, off_palette);
             !matched.ok())
             return failed(path + ": " + matched.error);
-        if (off_palette > 0) notes.push_back(path + ": " + moved_note(off_palette));
+        if (off_palette > 0) note(path + ": " + moved_note(off_palette));
         p.palette = in.palette->registers;
     } else {
         size_t colour_count = 0;
@@ -145,12 +175,11 @@ Status plain_picture(const std::string& path, const PlainInput& in, PackPicture&
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<PackPicture> pictures;
-    std::vector<std::string> notes;
+    std::vector<Source> sources;
     std::string output, manifest_path;
     PlainInput plain;
     ManifestOptions manifest_options;
-    bool verbose = false, palette_given = false;
+    bool verbose = false;
 
     OptionWalk walk(argc, argv, kTool, "o:v",
                     {{"kind", required_argument, nullptr, 'k'},
@@ -170,10 +199,9 @@ int main(int argc, char** argv) {
                 walk.usage_error("--at takes X,Y (pixels, lines) or png, not " + v);
             if (plain.at_given && plain.at_x % 8 != 0) walk.usage_error("--at X must be a multiple of 8 pixels, not " + v);
         } else if (option == 'p') {
-            PaletteChoice choice;
-            if (Status read = read_palette_choice(v, choice); !read.ok()) return fail("--palette " + v + ": " + read.error);
+            auto choice = std::make_shared<PaletteChoice>();
+            if (Status read = read_palette_choice(v, *choice); !read.ok()) return fail("--palette " + v + ": " + read.error);
             plain.palette = std::move(choice);
-            palette_given = true;
         } else if (option == 'm') {
             if (v.empty()) walk.usage_error("--manifest takes a manifest file");
             manifest_path = v;
@@ -189,56 +217,40 @@ int main(int argc, char** argv) {
         } else if (option == 'v') {
             verbose = true;
         } else {
-            PackPicture p;
-            if (Status read = plain_picture(v, plain, p, notes); !read.ok()) return fail(read.error);
-            pictures.push_back(std::move(p));
+            sources.push_back({v, plain});
         }
     }
     const bool by_manifest = !manifest_path.empty();
-    if (by_manifest && !pictures.empty()) walk.usage_error("--manifest takes no PNG inputs of its own");
-    if (by_manifest && palette_given) walk.usage_error("--manifest takes its palettes from the manifest, not --palette");
+    if (by_manifest && !sources.empty()) walk.usage_error("--manifest takes no PNG inputs of its own");
+    if (by_manifest && plain.palette) walk.usage_error("--manifest takes its palettes from the manifest, not --palette");
     if (!by_manifest && manifest_options.palette_from_png) walk.usage_error("--palette-from-png goes with --manifest");
     if (!by_manifest && manifest_options.allow_outside) walk.usage_error("--allow-outside goes with --manifest");
-    if (!by_manifest && plain.nearest && !palette_given)
+    if (!by_manifest && plain.nearest && !plain.palette)
         walk.usage_error("--remap=nearest needs a palette to be near to: --manifest or --palette");
-    if (pictures.empty() && !by_manifest) walk.usage_error("no input pictures and no --manifest");
+    if (sources.empty() && !by_manifest) walk.usage_error("no input pictures and no --manifest");
     if (output.empty()) walk.usage_error("no output file: -o OUT.ZRV or -o OUT.P");
     if (output != "-" && !picture_file_name(output)) walk.usage_error("the output " + output + " must end in .ZRV or .P");
-    if (by_manifest) {
-        ManifestInput manifest;
-        if (Status opened = manifest_open(manifest_path, manifest); !opened.ok()) return fail(opened.error);
-        for (size_t i = 0; i < manifest.manifest.pictures.size(); ++i) {
-            PackPicture p;
-            if (Status read = manifest_picture(manifest, i, manifest_options, p, notes); !read.ok())
-                return fail(read.error);
-            pictures.push_back(std::move(p));
-        }
-    }
-    for (const std::string& line : notes) note(line);
 
-    if (Status planned = plan_pictures(pictures); !planned.ok()) return fail(planned.error);
-    bool tile_before = false;
-    std::vector<uint8_t> file;
-    for (const PackPicture& p : pictures) {
-        if (tile_before && p.kind == PackKind::zrv)
-            note(p.name + ": after a raw tile the loader shows it in its tile palette, not its own");
-        tile_before = tile_before || p.kind == PackKind::raw;
-        const auto start = std::chrono::steady_clock::now();
-        const std::vector<uint8_t> bytes = pack_picture(p);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        // With the file on standard output, the lines about it go to standard error.
-        if (verbose)
-            std::fprintf(output == "-" ? stderr : stdout, "%s: %s %d x %d at %d,%d: %zu bytes, %.1f ms\n", p.name.c_str(), kind_name(p.kind),
-                        p.image.width, p.image.height, static_cast<int>(p.x0 * 8), static_cast<int>(p.y0), bytes.size(),
-                        ms);
-        file.insert(file.end(), bytes.begin(), bytes.end());
+    ManifestInput manifest;
+    if (by_manifest) {
+        if (Status opened = manifest_open(manifest_path, manifest); !opened.ok()) return fail(opened.error);
+        sources.resize(manifest.manifest.pictures.size());
     }
-    if (Status checked = check_packed(file, pictures); !checked.ok()) return fail(checked.error + "; nothing written");
-    if (output == "-") {
-        if (!write_all(STDOUT_FILENO, reinterpret_cast<const char*>(file.data()), file.size()))
-            return fail(std::string("cannot write to standard output: ") + std::strerror(errno));
-    } else if (Status written = replace_file(output, file.data(), file.size()); !written.ok()) {
-        return fail("cannot write " + output + ": " + written.error);
+    Packing packing;
+    packing.verbose = verbose;
+    packing.to_stdout = output == "-";
+    if (Status opened = packing.out.open(output); !opened.ok()) return fail(opened.error);
+    // One picture at a time: read, packed, checked and written, then let go.
+    for (size_t i = 0; i < sources.size(); ++i) {
+        PackPicture p;
+        std::vector<std::string> notes;
+        const Status read = by_manifest ? manifest_picture(manifest, i, manifest_options, p, notes)
+                                        : plain_picture(sources[i].path, sources[i].options, p);
+        if (!read.ok()) return fail(read.error);
+        for (const std::string& line : notes) note(line);
+        if (Status packed = pack_one_picture(packing, p); !packed.ok()) return fail(packed.error);
     }
+    if (Status checked = packing.check.finish(); !checked.ok()) return fail(checked.error + "; nothing written");
+    if (Status written = packing.out.commit(); !written.ok()) return fail(written.error);
     return 0;
 }

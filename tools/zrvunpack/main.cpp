@@ -19,12 +19,16 @@
 #include "render/pixel_shape.h"
 #include "zrv_encoder/picture_pack.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -86,6 +90,7 @@ struct Run {
     std::string sheet_path;
     ContactSheet sheet;
     std::set<std::pair<dev_t, ino_t>> inputs;  // files of the run, never replaced by its outputs
+    std::set<std::string> written_in;          // the directories of its outputs, synced at the end
     std::vector<FileInfo> infos;
     Progress progress;
     bool failed = false;
@@ -177,13 +182,17 @@ void stamp(IndexedImage& image, int64_t x, int64_t y, std::vector<ImageText> tex
 // The colour numbers of the pixels whose colour another number also shows (every other
 // pixel 0), deflated as the manifest keeps them; empty when there are none.
 std::vector<uint8_t> tied_pixels(const IndexedImage& image) {
+    std::array<bool, kPaletteEntries> tied{};
+    bool any_tie = false;
+    for (size_t n = 0; n < image.colors.size() && n < kPaletteEntries; ++n) {
+        tied[n] = std::count(image.colors.begin(), image.colors.end(), image.colors[n]) > 1;
+        any_tie = any_tie || tied[n];
+    }
+    if (!any_tie) return {};
     std::vector<uint8_t> numbers(image.pixels.size(), 0);
     bool any = false;
-    for (size_t i = 0; i < image.pixels.size(); ++i) {
-        const uint8_t n = image.pixels[i];
-        const auto same = std::count(image.colors.begin(), image.colors.end(), image.colors[n]);
-        if (same > 1) numbers[i] = n, any = true;
-    }
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        if (tied[image.pixels[i] & 15]) numbers[i] = image.pixels[i], any = true;
     return any ? deflate_tied_pixels(numbers) : std::vector<uint8_t>{};
 }
 
@@ -201,14 +210,29 @@ ManifestPicture manifest_entry(const UnpackedPicture& p, const std::string& png)
     return m;
 }
 
-// Writes one output of the run, unless it would replace an input; false when it was not written.
+// Writes one output of the run, unless it would replace an input; false when it was not
+// written. Outputs are not synced one by one: the run makes them durable at its end.
 bool write_output(Run& run, const std::string& path, const std::function<Status()>& write) {
     if (is_input(run, path)) return false;
     if (Status written = write(); !written.ok()) {
         complain(run, path, written.error);
         return false;
     }
+    if (path != "-") run.written_in.insert(std::filesystem::path(path).parent_path().string());
     return true;
+}
+
+// Makes every output of the run durable at once: one sync of each file system written to.
+void sync_outputs(Run& run) {
+    std::set<dev_t> synced;
+    for (const std::string& dir : run.written_in) {
+        const std::string path = dir.empty() ? "." : dir;
+        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && fstat(fd, &st) == 0 && (synced.count(st.st_dev) || syncfs(fd) == 0)) synced.insert(st.st_dev);
+        else complain(run, path, std::string("cannot make the files durable: ") + std::strerror(errno));
+        if (fd >= 0) close(fd);
+    }
 }
 
 // Writes a picture's PNG and, for editors, its palette as a GIMP palette and a swatch PNG.
@@ -217,10 +241,10 @@ bool write_picture_files(Run& run, const std::string& png, const std::string& ti
     const std::string gpl = gimp_palette_text(title, p.image.colors, p.shown);
     IndexedImage swatch = swatch_image(p.image.colors);
     swatch.texts = {{"Software", "zrvunpack"}, {"Title", title}};
-    bool written = write_output(run, path, [&] { return write_indexed_png(path, p.image); });
+    bool written = write_output(run, path, [&] { return write_indexed_png(path, p.image, FileSync::kNone); });
     const std::string gpl_path = gimp_palette_name(path), swatch_path = swatch_name(path);
-    written = write_output(run, gpl_path, [&] { return replace_file(gpl_path, gpl.data(), gpl.size()); }) && written;
-    written = write_output(run, swatch_path, [&] { return write_indexed_png(swatch_path, swatch); }) && written;
+    written = write_output(run, gpl_path, [&] { return replace_file(gpl_path, gpl.data(), gpl.size(), FileSync::kNone); }) && written;
+    written = write_output(run, swatch_path, [&] { return write_indexed_png(swatch_path, swatch, FileSync::kNone); }) && written;
     return written;
 }
 
@@ -250,7 +274,7 @@ long unpack_parts(Run& run, const InputName& input, const LoadedFile& loaded) {
     if (!run.sheet_path.empty()) return count;
     const std::string json = manifest_json(manifest);
     const std::string path = (run.dir / (input.name + ".json")).string();
-    written = write_output(run, path, [&] { return replace_file(path, json.data(), json.size()); }) && written;
+    written = write_output(run, path, [&] { return replace_file(path, json.data(), json.size(), FileSync::kNone); }) && written;
     return written ? count : -1;
 }
 
@@ -270,7 +294,7 @@ long unpack_screens(Run& run, const InputName& input, const LoadedFile& loaded) 
                      if (stops) texts.push_back({"Stop", std::to_string(stop)});
                      stamp(screen, 0, 0, texts);
                      const std::string path = (run.dir / png).string();
-                     written = write_output(run, path, [&] { return write_indexed_png(path, screen); }) && written;
+                     written = write_output(run, path, [&] { return write_indexed_png(path, screen, FileSync::kNone); }) && written;
                  });
     return written ? static_cast<long>(count_pictures(loaded.input())) : -1;
 }
@@ -321,7 +345,7 @@ void write_sheet(Run& run, const GlyphFont& font) {
     sheet_render(run.sheet, font, form, rgb);
     set_monitor_pixels(form);
     form.texts = {{"Software", "zrvunpack"}};
-    write_output(run, run.sheet_path, [&] { return write_rgb_png(run.sheet_path, form, rgb); });
+    write_output(run, run.sheet_path, [&] { return write_rgb_png(run.sheet_path, form, rgb, FileSync::kNone); });
 }
 
 }  // namespace
@@ -392,6 +416,7 @@ int main(int argc, char** argv) {
     for (const InputName& input : inputs) progress_step(run.progress, input.shown, take_input(run, input, taken));
     progress_end(run.progress);
     if (!run.sheet_path.empty()) write_sheet(run, font);
+    sync_outputs(run);
     if (run.info) {
         if (run.json) std::fputs(info_json(run.infos, run.settings.preset_number).c_str(), stdout);
         else
