@@ -297,8 +297,8 @@ const RefusalCase kRefusals[] = {
      .commands = {{"convert", "{png}", "-fill", "#ff0000", "-draw", "rectangle 10,6,29,13", "{png}"}},
      .says = "u/TIES-000.png: 160 pixels of colours (the first at 10,6: #ff0000) not in the palette of picture 0 (its "
              "own); map them onto its colours with convert u/TIES-000.png +dither -remap u/TIES-000-palette.png "
-             "u/TIES-000.png, or pack with --remap=nearest; --palette-from-png takes the PNG's palette as the "
-             "picture's own"},
+             "u/TIES-000.png, or pack with --remap=nearest; --palette-from-png takes the new colours into the "
+             "picture's own palette"},
     {.name = "a changed palette entry",
      .file = "TIES.ZRV",
      .commands = {{"pillow", "set-entry", "{png}", "5", "255", "0", "0"}},
@@ -362,6 +362,24 @@ TEST(ColourMends, PaletteFromPngTakesTheChangedEntry) {
     std::string want = registers(before);
     want.replace(15, 3, std::string{'\x0F', '\x01', '\x08'});  // 250, 9, 128 as (v + 8) / 17
     EXPECT_EQ(registers(after), want);
+}
+
+// A PNG of too many colours beside its swatch: the message gives the command that maps it
+// onto the picture's colours, with the real names, and after that command it packs.
+TEST(ColourMends, TooManyColoursSuggestsTheRemapThatMendsThem) {
+    Scene scene;
+    ASSERT_EQ(scene.run("zrvunpack", {"-q", "-o", "u", "TIES.ZRV"}).exit_code, 0);
+    edit(scene, "u/TIES-000.png", {"convert", "{png}", "-fill", "#e01010", "-draw", "circle 30,15 40,20", "{png}"});
+    const ProcessResult refused = scene.run("zrvpack", {"u/TIES-000.png", "-o", "NO.ZRV"});
+    EXPECT_EQ(refused.exit_code, 1);
+    const std::string command = "convert u/TIES-000.png +dither -remap u/TIES-000-palette.png u/TIES-000.png";
+    EXPECT_NE(refused.err.find("colours; at most 16 (map them onto its picture's colours without dithering: " + command +
+                               ")"),
+              std::string::npos)
+        << refused.err;
+    edit(scene, "u/TIES-000.png", {"convert", "{png}", "+dither", "-remap", "{swatch}", "{png}"});
+    const ProcessResult packed = scene.run("zrvpack", {"--manifest", "u/TIES.json", "-o", "RE.ZRV"});
+    EXPECT_EQ(packed.exit_code, 0) << packed.err;
 }
 
 // zrvunpack's palette files: the GIMP palette and the swatch hold the picture's 16 colours.

@@ -7,7 +7,6 @@
 #include "support/status_assert.h"
 #include "support/process.h"
 #include "support/row_name.h"
-#include "support/pty.h"
 #include "support/screen_dump.h"
 #include "support/screen_pixels.h"
 

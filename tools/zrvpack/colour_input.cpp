@@ -1,6 +1,10 @@
 // Colour numbers for zrvpack's inputs, and the words that go with a refusal.
 #include "colour_input.h"
 
+#include "manifest/palette_files.h"
+
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace {
@@ -47,7 +51,11 @@ std::string moved_note(size_t moved) {
 }
 
 std::string too_many_colours_hint(const std::string& png, size_t colour_count) {
-    std::string fewer = png.size() > 4 ? png.substr(0, png.size() - 4) + "-16.png" : png + "-16.png";
+    const std::string swatch = swatch_name(png);
+    if (access(swatch.c_str(), F_OK) == 0)
+        return too_many_colours(colour_count) + " (map them onto its picture's colours without dithering: convert " +
+               shell_word(png) + " +dither -remap " + shell_word(swatch) + " " + shell_word(png) + ")";
+    const std::string fewer = png.size() > 4 ? png.substr(0, png.size() - 4) + "-16.png" : png + "-16.png";
     return too_many_colours(colour_count) + " (reduce them without dithering: convert " + shell_word(png) +
            " +dither -colors 16 " + shell_word(fewer) + "; or give the palette to match with --palette=FILE)";
 }

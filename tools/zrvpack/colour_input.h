@@ -30,7 +30,8 @@ std::string unmatched_text(const PngColours& png, const ColourMatch& match);
 std::string moved_note(size_t moved);
 
 // The message for a PNG of more than 16 colours, numbered by colour without a palette: the
-// count and a command that reduces them without dithering.
+// count and a command that maps them onto its picture's colours (when zrvunpack's swatch
+// is beside it) or reduces them, without dithering either way.
 std::string too_many_colours_hint(const std::string& png, size_t colour_count);
 
 // A file name as a shell word that gives it back: as it is when it holds only safe

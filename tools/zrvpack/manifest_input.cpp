@@ -3,8 +3,8 @@
 
 #include "colour_input.h"
 
-#include "manifest/palette_files.h"
 #include "base/picture_format.h"
+#include "manifest/palette_files.h"
 #include "palette/presets.h"
 #include "pc98/screen.h"
 #include "png/png_io.h"
@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -114,7 +116,7 @@ Status number_picture(const ManifestInput& input, size_t i, const ManifestOption
     MatchContext context{.png = p.name, .palette = shown.what, .swatch = swatch_name(p.name), .more_hint = ""};
     if (access(context.swatch.c_str(), F_OK) != 0) context.swatch.clear();
     if (shown.own && !options.palette_from_png)
-        context.more_hint = "; --palette-from-png takes the PNG's palette as the picture's own";
+        context.more_hint = "; --palette-from-png takes the new colours into the picture's own palette";
     if (!shown.own && options.palette_from_png)
         context.more_hint = "; it is shown in a built-in palette and has no palette of its own to take the PNG's";
     const MatchRules rules{.original = original.empty() ? nullptr : &original,

@@ -17,7 +17,7 @@
 
 struct ManifestOptions {
     bool allow_outside = false;     // PNG paths may name files outside the manifest's directory
-    bool palette_from_png = false;  // a PNG's own palette, where its colours differ, becomes the picture's
+    bool palette_from_png = false;  // a PNG's colours that its picture's own palette lacks are taken into it
     bool nearest = false;           // a colour the palette lacks takes the nearest one's number
 };
 

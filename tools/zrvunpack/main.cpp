@@ -44,7 +44,8 @@ constexpr const char* kUsage =
     "usage: zrvunpack [-o DIR] [-q] [-P N] FILE...\n"
     "       zrvunpack --screens [--stops] [-o DIR] [-q] [-P N] [-V N] FILE...\n"
     "       zrvunpack --info [--json] [-P N] FILE...\n"
-    "       zrvunpack --sheet=OUT.png [--parts|--stops] [--columns=N] [--shrink=N] [-P N] [-V N] FILE...\n"
+    "       zrvunpack --sheet=OUT.png [--parts|--stops] [--columns=N] [--shrink=N]\n"
+    "                 [-P N] [-V N] FILE...\n"
     "Writes every picture of each picture file, in file order, as DIR/NAME-000.png,\n"
     "NAME-001.png, ... (NAME: the file's base name, case kept), each with its palette as\n"
     "NAME-000.gpl and NAME-000-palette.png, and the manifest DIR/NAME.json, from which\n"
@@ -222,6 +223,14 @@ bool write_output(Run& run, const std::string& path, const std::function<Status(
     return true;
 }
 
+// Writes text, or a PNG, as one output of the run.
+bool write_text(Run& run, const std::string& path, const std::string& text) {
+    return write_output(run, path, [&] { return replace_file(path, text.data(), text.size(), FileSync::kNone); });
+}
+bool write_png(Run& run, const std::string& path, const IndexedImage& image) {
+    return write_output(run, path, [&] { return write_indexed_png(path, image, FileSync::kNone); });
+}
+
 // Makes every output of the run durable at once: one sync of each file system written to.
 void sync_outputs(Run& run) {
     std::set<dev_t> synced;
@@ -241,10 +250,9 @@ bool write_picture_files(Run& run, const std::string& png, const std::string& ti
     const std::string gpl = gimp_palette_text(title, p.image.colors, p.shown);
     IndexedImage swatch = swatch_image(p.image.colors);
     swatch.texts = {{"Software", "zrvunpack"}, {"Title", title}};
-    bool written = write_output(run, path, [&] { return write_indexed_png(path, p.image, FileSync::kNone); });
-    const std::string gpl_path = gimp_palette_name(path), swatch_path = swatch_name(path);
-    written = write_output(run, gpl_path, [&] { return replace_file(gpl_path, gpl.data(), gpl.size(), FileSync::kNone); }) && written;
-    written = write_output(run, swatch_path, [&] { return write_indexed_png(swatch_path, swatch, FileSync::kNone); }) && written;
+    bool written = write_png(run, path, p.image);
+    written = write_text(run, gimp_palette_name(path), gpl) && written;
+    written = write_png(run, swatch_name(path), swatch) && written;
     return written;
 }
 
@@ -274,7 +282,7 @@ long unpack_parts(Run& run, const InputName& input, const LoadedFile& loaded) {
     if (!run.sheet_path.empty()) return count;
     const std::string json = manifest_json(manifest);
     const std::string path = (run.dir / (input.name + ".json")).string();
-    written = write_output(run, path, [&] { return replace_file(path, json.data(), json.size(), FileSync::kNone); }) && written;
+    written = write_text(run, path, json) && written;
     return written ? count : -1;
 }
 
@@ -282,21 +290,20 @@ long unpack_parts(Run& run, const InputName& input, const LoadedFile& loaded) {
 // their small copies. The number of pictures shown, or -1 on failure.
 long unpack_screens(Run& run, const InputName& input, const LoadedFile& loaded) {
     const bool stops = run.output == Output::kStops;
-    const size_t count = stops && input.is_p_file ? static_cast<size_t>(count_pictures(loaded.input())) : 1;
+    const long pictures = count_pictures(loaded.input());
+    const size_t count = stops && input.is_p_file ? static_cast<size_t>(pictures) : 1;
     bool written = true;
-    file_screens(loaded.input(), run.settings, input.is_p_file, stops ? ScreenMoments::kEachStop : ScreenMoments::kAfterFile,
-                 [&](int stop, IndexedImage& screen) {
-                     const std::string png = stops ? png_name(input.name, static_cast<size_t>(stop), count)
-                                                   : input.name + ".png";
-                     if (!run.sheet_path.empty())
-                         return sheet_add(run.sheet, screen, stops ? png.substr(0, png.size() - 4) : input.file);
-                     std::vector<ImageText> texts = {{"Source file", input.file}};
-                     if (stops) texts.push_back({"Stop", std::to_string(stop)});
-                     stamp(screen, 0, 0, texts);
-                     const std::string path = (run.dir / png).string();
-                     written = write_output(run, path, [&] { return write_indexed_png(path, screen, FileSync::kNone); }) && written;
-                 });
-    return written ? static_cast<long>(count_pictures(loaded.input())) : -1;
+    const ScreenMoments moments = stops ? ScreenMoments::kEachStop : ScreenMoments::kAfterFile;
+    file_screens(loaded.input(), run.settings, input.is_p_file, moments, [&](int stop, IndexedImage& screen) {
+        const std::string png = stops ? png_name(input.name, static_cast<size_t>(stop), count) : input.name + ".png";
+        if (!run.sheet_path.empty())
+            return sheet_add(run.sheet, screen, stops ? png.substr(0, png.size() - 4) : input.file);
+        std::vector<ImageText> texts = {{"Source file", input.file}};
+        if (stops) texts.push_back({"Stop", std::to_string(stop)});
+        stamp(screen, 0, 0, texts);
+        written = write_png(run, (run.dir / png).string(), screen) && written;
+    });
+    return written ? pictures : -1;
 }
 
 // The checks on a file's NAME before any output of it is written: a name at all, one the
