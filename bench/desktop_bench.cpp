@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr size_t kMost = static_cast<size_t>(kDesktopInput.bytes);
+constexpr size_t kMost = kDesktopInputBytes;
 
 void put16(std::vector<uint8_t>& bytes, size_t at, int value) {
     bytes[at] = static_cast<uint8_t>(value), bytes[at + 1] = static_cast<uint8_t>(value >> 8);

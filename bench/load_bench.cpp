@@ -20,6 +20,8 @@
 // StartUp: a whole zrvl run on one full-screen ZRV file beside cat of the same file.
 //
 // The files are made once in a temporary directory and removed at the end.
+#include "scratch_dir.h"
+
 #include "base/picture_format.h"
 #include "base/settings.h"
 #include "load/buffer_block.h"
@@ -198,26 +200,9 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     }
 }
 
-// The benchmark's temporary directory, removed when the program ends.
-struct Scratch {
-    fs::path root;
-    Scratch() {
-        char pattern[] = "/tmp/load_bench.XXXXXX";
-        if (!mkdtemp(pattern)) {
-            std::perror("load_bench: mkdtemp");
-            std::exit(1);
-        }
-        root = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-};
-
 // The one scratch directory of this run.
 Scratch& scratch() {
-    static Scratch s;
+    static Scratch s("load_bench");
     return s;
 }
 

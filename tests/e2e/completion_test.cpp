@@ -27,7 +27,7 @@ void PrintTo(const Completion& c, std::ostream* os) { *os << c.name; }
 const std::vector<std::string> kPictures = {"a.ZRV", "b.zrv", "c.Zrv", "d.P", "e.p", "sub"};
 const std::vector<std::string> kPngs = {"G.PNG", "f.png", "sub"};
 const std::vector<std::string> kAll = {"G.PNG", "I.JSON", "K.RGB", "a.ZRV", "b.zrv", "c.Zrv", "d.P",
-                                       "e.p",   "f.png",  "h.json", "i.txt", "old.mag", "sub"};
+                                       "e.p",   "f.png",  "h.json", "i.txt", "j.gpl",   "old.mag", "sub"};
 
 const Completion kCompletions[] = {
     {.name = "zrvl pictures in any case", .words = {"zrvl", ""}, .offered = kPictures},
@@ -39,8 +39,10 @@ const Completion kCompletions[] = {
     {.name = "zrvunpack pictures", .words = {"zrvunpack", "-q", ""}, .offered = kPictures},
     {.name = "zrvunpack output directory", .words = {"zrvunpack", "-o", ""}, .offered = {"sub"}},
     {.name = "zrvunpack presets", .words = {"zrvunpack", "-P", ""}, .offered = {"0", "1", "2", "3", "4", "5", "6"}},
-    {.name = "zrvunpack options", .words = {"zrvunpack", "-"}, .offered = {"--aspect", "--help", "--version", "-P", "-h", "-o", "-q"}},
+    {.name = "zrvunpack options", .words = {"zrvunpack", "-"}, .offered = {"--aspect", "--columns=", "--help", "--info", "--json", "--name=", "--parts", "--screens", "--sheet=", "--shrink=", "--stops", "--version", "-P", "-V", "-h", "-o", "-q"}},
     {.name = "zrvunpack shapes", .words = {"zrvunpack", "--aspect", ""}, .offered = {"1:1", "4:3"}},
+    {.name = "zrvunpack sheet", .words = {"zrvunpack", "--sheet", ""}, .offered = kPngs},
+    {.name = "zrvunpack sheet joined", .words = {"zrvunpack", "--sheet=f"}, .offered = {"f.png"}},
     {.name = "zrvpack pngs", .words = {"zrvpack", ""}, .offered = kPngs},
     {.name = "zrvpack kinds", .words = {"zrvpack", "--kind", ""}, .offered = {"beta", "raw", "zrv", "zrv-nopal"}},
     {.name = "zrvpack kind joined", .words = {"zrvpack", "--kind=z"}, .offered = {"zrv", "zrv-nopal"}},
@@ -48,7 +50,10 @@ const Completion kCompletions[] = {
     {.name = "zrvpack manifests", .words = {"zrvpack", "--manifest", ""}, .offered = {"I.JSON", "h.json", "sub"}},
     {.name = "zrvpack manifest joined", .words = {"zrvpack", "--manifest=h"}, .offered = {"h.json"}},
     {.name = "zrvpack output", .words = {"zrvpack", "f.png", "-o", ""}, .offered = kPictures},
-    {.name = "zrvpack options", .words = {"zrvpack", "--"}, .offered = {"--at=", "--help", "--kind=", "--manifest=", "--version"}},
+    {.name = "zrvpack options", .words = {"zrvpack", "--"}, .offered = {"--allow-outside", "--at=", "--help", "--kind=", "--manifest=", "--palette-from-png", "--palette=", "--remap=", "--version"}},
+    {.name = "zrvpack palette files", .words = {"zrvpack", "--palette", ""}, .offered = {"G.PNG", "f.png", "j.gpl", "sub"}},
+    {.name = "zrvpack palette presets", .words = {"zrvpack", "--palette=pre"}, .offered = {"preset:0", "preset:1", "preset:2", "preset:3", "preset:4", "preset:5", "preset:6"}},
+    {.name = "zrvpack remap", .words = {"zrvpack", "--remap", ""}, .offered = {"nearest"}},
     {.name = "zrvpack-draw pictures", .words = {"zrvpack-draw", "tile"}, .offered = {"tile0", "tile1", "tile2", "tile3", "tile4"}},
     {.name = "zrvpack-draw output", .words = {"zrvpack-draw", "card", ""}, .offered = kPngs},
     {.name = "zrvpack-draw nothing more", .words = {"zrvpack-draw", "card", "x.png", ""}, .offered = {}},
@@ -75,6 +80,7 @@ const Completion kCompletions[] = {
     {.name = "pc98screen status nothing more", .words = {"pc98screen", "status", ""}, .offered = {}},
     {.name = "pc98screen key options", .words = {"pc98screen", "key", "--"}, .offered = {"--code", "--name"}},
     {.name = "pc98screen key text is the user's", .words = {"pc98screen", "key", ""}, .offered = {}},
+    {.name = "pc98screen key code", .words = {"pc98screen", "key", "--c"}, .offered = {"--code"}},
     {.name = "pc98view once png", .words = {"pc98view", "--once", ""}, .offered = kPngs},
     {.name = "pc98view options", .words = {"pc98view", "--"}, .offered = {"--aspect", "--fullscreen", "--help", "--no-text", "--once", "--scale", "--version"}},
     {.name = "pc98view shapes", .words = {"pc98view", "--aspect", ""}, .offered = {"1:1", "4:3"}},

@@ -35,8 +35,9 @@ struct ShownNameCase {
     std::vector<std::string> args;
     std::string device = "";              // PC98_SCREEN, "{DIR}" for the directory; "" for the usual
     void (*setup)(const DeviceDir&) = nullptr;
-    bool on_terminal = false;             // standard error a terminal, as the progress lines need
-    std::string line;                     // the first line the program writes to standard error
+    bool on_terminal = false;             // standard error a terminal, as the progress line needs
+    std::string line;                     // the first line the program writes to standard error (on a
+                                          // terminal, how the progress line begins)
 };
 
 const ShownNameCase kShownNameCases[] = {
@@ -49,7 +50,7 @@ const ShownNameCase kShownNameCases[] = {
      .args = {"x\x1b[2Jy.ZRV"},
      .setup = [](const DeviceDir& d) { write_file(d.dir.file("x\x1b[2Jy.ZRV"), tiny_zrv(0, 0, "abcd")); },
      .on_terminal = true,
-     .line = "[1/1] x?[2Jy.ZRV: 1 picture"},
+     .line = "[1/1] x?[2Jy.ZRV: 1 picture, "},
     {.name = "zrvpack_input_with_an_eight_bit_control",
      .program = "zrvpack",
      .args = {"-o", "out.ZRV", "x\x9b.png"},  // neither UTF-8 nor code page 932: bytes, the control as '?'
@@ -90,7 +91,11 @@ TEST_P(ShownNames, ReachTheTerminalWithoutTheirControls) {
         TerminalProgram program;
         program.start(c.program, c.args, place.dir.path, options.env);
         program.finish();
+        // The progress line's own steering: a return to the line's start and its clearing.
         err = program.out();
+        for (const std::string own : {"\x1b[K", "\r"})
+            for (size_t at; (at = err.find(own)) != std::string::npos;) err.erase(at, own.size());
+        err = err.substr(0, c.line.size());
     } else {
         err = run_process(c.program, c.args, options).err;
     }

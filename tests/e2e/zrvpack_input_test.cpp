@@ -145,18 +145,18 @@ void write_faulty_inputs(const DeviceDir& scene) {
         write_file(scene.dir.file(name), R"({"program": "zrvunpack", "pictures": [)" + picture + "]}");
     };
     PngInput tile;
-    tile.width = 112, tile.height = 128, tile.bit_depth = 2, tile.color_type = PNG_COLOR_TYPE_PALETTE;
-    tile.palette = ramp(4);
+    tile.width = 112, tile.height = 128, tile.bit_depth = 1, tile.color_type = PNG_COLOR_TYPE_PALETTE;
+    tile.palette = {{0, 0, 0}};  // preset 6's colour 0, as zrvunpack draws a tile
     tile.samples.assign(112 * 128, 0);
     ASSERT_EQ(write_png_input(scene.dir.file("tile.png"), tile), "");
     manifest("tile-moved.json", R"({"kind": "raw", "x": 8, "y": 0, "png": "tile.png"})");
-    manifest("rgb-png.json", R"({"kind": "zrv", "x": 0, "y": 0, "png": "good.png"})");
+    manifest("rgb-png.json", R"({"kind": "zrv-nopal", "x": 0, "y": 0, "png": "good.png"})");
     manifest("bad-kind.json", R"({"kind": "jpeg", "x": 0, "y": 0, "png": "indexed.png"})");
     manifest("no-png.json", R"({"kind": "zrv", "x": 0, "y": 0, "png": "gone.png"})");
     manifest("null-png.json", R"({"kind": "zrv", "x": 0, "y": 0, "png": null})");
     manifest("odd-x.json", R"({"kind": "beta", "x": 4, "y": 0, "png": "indexed.png"})");
     manifest("huge-x.json", R"({"kind": "beta", "x": 1000000000000000, "y": 0, "png": "indexed.png"})");
-    manifest("far-x.json", R"({"kind": "beta", "x": 549755813880, "y": 0, "png": "indexed.png"})");
+    manifest("far-x.json", R"({"kind": "zrv", "x": 549755813880, "y": 0, "png": "indexed.png"})");
     manifest("float-y.json", R"({"kind": "beta", "x": 0, "y": 1.5, "png": "indexed.png"})");
     std::string palette;
     for (int n = 0; n < 15; ++n) palette += "\"0f0f0f\", ";
@@ -181,22 +181,23 @@ const Refusal kRefusals[] = {
     {.name = "transparent pixel", .args = {"alpha.png"}, .exit_code = 1,
      .says = "alpha.png: PNG with transparent pixels"},
     {.name = "seventeen colours", .args = {"many.png"}, .exit_code = 1,
-     .says = "many.png: PNG with 17 colours; at most 16 "
-             "(reduce them first, for example: convert in.png -colors 16 out.png)"},
-    {.name = "manifest not json", .args = {"--manifest", "not.json"}, .exit_code = 1, .says = "not.json: not JSON"},
+     .says = "many.png: PNG with 17 colours; at most 16 (reduce them without dithering: convert many.png +dither -colors 16 many-16.png"},
+    {.name = "manifest not json", .args = {"--manifest", "not.json"}, .exit_code = 1,
+     .says = "not.json: not a manifest"},
     {.name = "manifest unknown kind", .args = {"--manifest", "bad-kind.json"}, .exit_code = 1,
      .says = "picture 0: \"kind\" must be zrv, zrv-nopal, beta or raw"},
     {.name = "manifest tile elsewhere", .args = {"--manifest", "tile-moved.json"}, .exit_code = 1,
      .says = "the loader places this raw tile at 0,0, not at 8,0"},
-    {.name = "manifest png not indexed", .args = {"--manifest", "rgb-png.json"}, .exit_code = 1,
-     .says = "good.png: not an indexed PNG of 16 colours"},
+    {.name = "manifest png colours not in preset", .args = {"--manifest", "rgb-png.json"}, .exit_code = 1,
+     .says = "good.png: 64 pixels of colours (the first at 0,0: #070707) not in the palette of picture 0 (preset 2)"},
     {.name = "manifest missing png", .args = {"--manifest", "no-png.json"}, .exit_code = 1,
-     .says = "gone.png: No such file or directory"},
+     .says = "gone.png: cannot be read (missing, or no permission)"},
     {.name = "manifest picture without png", .args = {"--manifest", "null-png.json"}, .exit_code = 1,
      .says = "picture 0 has no PNG"},
     {.name = "manifest odd x", .args = {"--manifest", "odd-x.json"}, .exit_code = 1,
      .says = "x 4 is not a multiple of 8 pixels"},
-    {.name = "manifest huge x", .args = {"--manifest", "huge-x.json"}, .exit_code = 1, .says = "\"x\" is out of range"},
+    {.name = "manifest huge x", .args = {"--manifest", "huge-x.json"}, .exit_code = 1,
+     .says = "\"x\" is out of range"},
     {.name = "manifest far x", .args = {"--manifest", "far-x.json"}, .exit_code = 1,
      .says = "at 549755813880,0 does not fit the 640 x 400 screen"},
     {.name = "manifest fractional y", .args = {"--manifest", "float-y.json"}, .exit_code = 1,

@@ -196,7 +196,7 @@ TEST(PackRefusals, RefusedInputsNameTheFileAndWriteNothing) {
         std::string names, says;  // the message names this and says that
     };
     const std::vector<Refusal> refusals = {
-        {.args = {"many.png"}, .names = "many.png", .says = "128 colours; at most 16 (reduce them first, for example: convert"},
+        {.args = {"many.png"}, .names = "many.png", .says = "128 colours; at most 16 (reduce them without dithering: convert many.png +dither -colors 16"},
         {.args = {"grey.png"}, .names = "grey.png", .says = "64 colours"},
         {.args = {"text.png"}, .names = "text.png", .says = "not a PNG"},
         {.args = {"odd.png"}, .names = "odd.png", .says = "multiple of 8"},

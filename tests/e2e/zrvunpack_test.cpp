@@ -7,7 +7,6 @@
 #include "support/status_assert.h"
 #include "support/process.h"
 #include "support/row_name.h"
-#include "support/pty.h"
 #include "support/screen_dump.h"
 #include "support/screen_pixels.h"
 
@@ -314,29 +313,6 @@ TEST(UnpackNames, MoreThanAThousandPicturesTakeMoreDigits) {
     EXPECT_TRUE(file_exists(scene.dir.file("many/MANY-1000.png")));
     EXPECT_FALSE(file_exists(scene.dir.file("many/MANY-000.png")));
     EXPECT_EQ(manifest_of(scene, "many/MANY.json")["pictures"][1000]["png"], "MANY-1000.png");
-}
-
-}  // namespace
-
-namespace {
-
-// On a terminal, one progress line per file goes to standard error; -q turns it off. Off
-// a terminal the other tests see none.
-TEST(UnpackProgress, OneLinePerFileOnATerminalAndNoneUnderQ) {
-    DeviceDir scene;
-    write_file(scene.dir.file("TWO.P"), tiny_zrv(0, 0, "abcd") + tiny_zrv(1, 0, "efgh"));
-    write_file(scene.dir.file("ONE.ZRV"), tiny_zrv(0, 0, "abcd"));
-    TerminalProgram shown;
-    shown.start(bin_path("zrvunpack"), {"TWO.P", "gone.P", "ONE.ZRV"}, scene.dir.path, {});
-    EXPECT_EQ(shown.finish(), 1);
-    EXPECT_EQ(shown.out(),
-              "[1/3] TWO.P: 2 pictures\r\n"
-              "zrvunpack: gone.P: No such file or directory\r\n"
-              "[3/3] ONE.ZRV: 1 picture\r\n");
-    TerminalProgram quiet;
-    quiet.start(bin_path("zrvunpack"), {"-q", "TWO.P", "ONE.ZRV"}, scene.dir.path, {});
-    EXPECT_EQ(quiet.finish(), 0);
-    EXPECT_EQ(quiet.out(), "");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ Status show_pictures(PictureFile& file, ScreenDevice& s) {
 
 Status file_screen_image(const uint8_t* bytes, size_t size, IndexedImage& image) {
     if (size == 0) return failed("empty file");
-    if (size > static_cast<size_t>(kDesktopInput.bytes)) return failed(kDesktopInput.refusal);
+    if (size > kDesktopInputBytes) return failed(kDesktopTooLarge);
     if (!starts_with_picture(bytes, size))
         return failed("no picture: neither a header nor a whole raw tile at its start");
     std::unique_ptr<ScreenDevice> screen(new (std::nothrow) ScreenDevice());

@@ -13,15 +13,15 @@
 #include <cstdint>
 
 // A full-screen picture is about 130 KB; 64 MiB holds hundreds of them.
-inline constexpr InputBound kDesktopInput = {int64_t{64} << 20,
-                                             "larger than 64 MiB, the most the desktop's programs read"};
+inline constexpr size_t kDesktopInputBytes = size_t{64} << 20;
+inline constexpr char kDesktopTooLarge[] = "larger than 64 MiB, the most the desktop's programs read";
 // 2,048 full screens of plane bytes.
 inline constexpr int64_t kDesktopScreens = 2048;
 inline constexpr int64_t kDesktopPlaneBytes = kDesktopScreens * kPlaneCount * kPlaneVisibleBytes;
 
 // The visible 640 x 400 screen after every picture of the file, in the loader's defaults,
 // as colour indices in the 16 palette registers' colours, its pixels marked square.
-// Refused with the reason: an empty file, one larger than kDesktopInput, one that starts
+// Refused with the reason: an empty file, one larger than kDesktopInputBytes, one that starts
 // with neither a header nor a whole raw tile, pictures that cover more than
 // kDesktopPlaneBytes, no memory.
 Status file_screen_image(const uint8_t* bytes, size_t size, IndexedImage& image);

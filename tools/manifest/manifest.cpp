@@ -1,9 +1,13 @@
 // The picture manifest as JSON, through nlohmann::json.
 #include "manifest/manifest.h"
 
+#include "palette/presets.h"
+
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include <cstdio>
+#include <stdexcept>
 
 using json = nlohmann::ordered_json;
 
@@ -11,16 +15,22 @@ namespace {
 
 // Placements beyond this are refused as numbers; far smaller ones already miss the screen.
 constexpr int64_t kLargestCoordinate = int64_t{1} << 40;
+// A manifest nests no deeper than a palette entry in a picture in the list; the parse
+// stops at anything deeper, so that its memory stays in proportion to its text.
+constexpr int kDeepestNesting = 4;
 
-// A palette as 16 strings of six hex digits.
-json palette_json(const Palette& palette) {
-    json entries = json::array();
-    for (int n = 0; n < kPaletteEntries; ++n) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%02x%02x%02x", palette.rgb[3 * n], palette.rgb[3 * n + 1], palette.rgb[3 * n + 2]);
-        entries.push_back(hex);
-    }
-    return entries;
+// The parse of a text nested deeper than a manifest.
+struct TooDeep : std::runtime_error {
+    TooDeep() : std::runtime_error("nested deeper than a manifest") {}
+};
+
+// Bytes as hex digits, two a byte.
+std::string hex_text(const std::vector<uint8_t>& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (uint8_t b : bytes) text += digits[b >> 4], text += digits[b & 15];
+    return text;
 }
 
 // The value of one hex digit, or -1.
@@ -29,6 +39,18 @@ int hex_digit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// Bytes from hex digits; false when the text is not an even number of them.
+bool hex_bytes(const std::string& text, std::vector<uint8_t>& bytes) {
+    if (text.size() % 2 != 0) return false;
+    bytes.resize(text.size() / 2);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const int high = hex_digit(text[2 * i]), low = hex_digit(text[2 * i + 1]);
+        if (high < 0 || low < 0) return false;
+        bytes[i] = static_cast<uint8_t>(high * 16 + low);
+    }
+    return true;
 }
 
 // A palette from 16 strings of six hex digits.
@@ -88,13 +110,47 @@ Status picture_from_json(const json& object, ManifestPicture& picture) {
     const auto png = object.find("png");
     if (png == object.end() || !(png->is_string() || png->is_null())) return failed("\"png\" must be a file name or null");
     picture.png = png->is_string() ? png->get<std::string>() : "";
+    if (const auto tied = object.find("tied_pixels"); tied != object.end())
+        if (!tied->is_string() || !hex_bytes(tied->get<std::string>(), picture.tied_pixels))
+            return failed("\"tied_pixels\" must be hex digits, two a byte");
     picture.screen_dependent = flag_member(object, "screen_dependent");
     picture.writes_outside = flag_member(object, "writes_outside");
     picture.outside_screen = flag_member(object, "outside_screen");
     return succeeded();
 }
 
+// The manifest from its parsed document.
+Status manifest_from_json(const json& document, Manifest& manifest) {
+    const auto pictures = document.is_object() ? document.find("pictures") : document.end();
+    if (!document.is_object() || pictures == document.end() || !pictures->is_array())
+        return failed("no \"pictures\" list");
+    if (const auto source = document.find("source"); source != document.end() && source->is_string())
+        manifest.source = source->get<std::string>();
+    if (const auto preset = document.find("preset"); preset != document.end()) {
+        if (!preset->is_number_integer() || preset->get<int64_t>() < 0 || preset->get<int64_t>() >= kPresetCount)
+            return failed("\"preset\" must be 0 to 6");
+        manifest.preset = static_cast<int16_t>(preset->get<int64_t>());
+    }
+    for (size_t i = 0; i < pictures->size(); ++i) {
+        ManifestPicture picture;
+        if (Status read = picture_from_json((*pictures)[i], picture); !read.ok())
+            return failed("picture " + std::to_string(i) + ": " + read.error);
+        manifest.pictures.push_back(std::move(picture));
+    }
+    return succeeded();
+}
+
 }  // namespace
+
+std::vector<std::string> palette_hex(const Palette& palette) {
+    std::vector<std::string> entries;
+    for (int n = 0; n < kPaletteEntries; ++n) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02x%02x%02x", palette.rgb[3 * n], palette.rgb[3 * n + 1], palette.rgb[3 * n + 2]);
+        entries.push_back(hex);
+    }
+    return entries;
+}
 
 std::string manifest_json(const Manifest& manifest) {
     json pictures = json::array();
@@ -102,11 +158,12 @@ std::string manifest_json(const Manifest& manifest) {
         const ManifestPicture& p = manifest.pictures[i];
         json object = {{"index", i},         {"kind", kind_name(p.kind)}, {"x", p.x},
                        {"y", p.y},           {"width", p.width},          {"height", p.height}};
-        if (p.palette) object["palette"] = palette_json(*p.palette);
+        if (p.palette) object["palette"] = palette_hex(*p.palette);
         object["png"] = p.png.empty() ? json(nullptr) : json(p.png);
         if (p.screen_dependent) object["screen_dependent"] = true;
         if (p.writes_outside) object["writes_outside"] = true;
         if (p.outside_screen) object["outside_screen"] = true;
+        if (!p.tied_pixels.empty()) object["tied_pixels"] = hex_text(p.tied_pixels);
         pictures.push_back(std::move(object));
     }
     const json document = {{"program", "zrvunpack"},
@@ -127,21 +184,40 @@ bool json_can_hold(const std::string& text) {
 
 Status parse_manifest(const std::string& text, Manifest& manifest) {
     manifest = Manifest{};
-    json document;
+    Status read = succeeded();
     try {
-        document = json::parse(text);
-    } catch (const json::parse_error& e) {
-        return failed(std::string("not JSON: ") + e.what());
+        const json::parser_callback_t shallow = [](int depth, json::parse_event_t, json&) {
+            if (depth > kDeepestNesting) throw TooDeep();
+            return true;
+        };
+        read = manifest_from_json(json::parse(text, shallow), manifest);
+    } catch (const json::exception& e) {
+        read = failed(std::string("not a manifest: ") + e.what());
+    } catch (const TooDeep& e) {
+        read = failed(std::string("not a manifest: ") + e.what());
     }
-    const auto pictures = document.is_object() ? document.find("pictures") : document.end();
-    if (!document.is_object() || pictures == document.end() || !pictures->is_array())
-        return failed("no \"pictures\" list");
-    if (document.contains("source") && document["source"].is_string()) manifest.source = document["source"].get<std::string>();
-    for (size_t i = 0; i < pictures->size(); ++i) {
-        ManifestPicture picture;
-        if (Status read = picture_from_json((*pictures)[i], picture); !read.ok())
-            return failed("picture " + std::to_string(i) + ": " + read.error);
-        manifest.pictures.push_back(std::move(picture));
+    if (!read.ok()) manifest = Manifest{};
+    return read;
+}
+
+std::vector<uint8_t> deflate_tied_pixels(const std::vector<uint8_t>& numbers) {
+    uLongf size = compressBound(static_cast<uLong>(numbers.size()));
+    std::vector<uint8_t> packed(size);
+    if (compress2(packed.data(), &size, numbers.data(), static_cast<uLong>(numbers.size()), Z_BEST_COMPRESSION) != Z_OK)
+        return {};
+    packed.resize(size);
+    return packed;
+}
+
+Status inflate_tied_pixels(const std::vector<uint8_t>& tied_pixels, size_t count, std::vector<uint8_t>& numbers) {
+    // One byte more than asked shows data that give too many.
+    numbers.assign(count + 1, 0);
+    uLongf size = static_cast<uLongf>(numbers.size());
+    const int result = uncompress(numbers.data(), &size, tied_pixels.data(), static_cast<uLong>(tied_pixels.size()));
+    if ((result != Z_OK && result != Z_BUF_ERROR) || size != count) {
+        numbers.clear();
+        return failed("\"tied_pixels\" do not hold one number for each of its " + std::to_string(count) + " pixels");
     }
+    numbers.resize(count);
     return succeeded();
 }

@@ -11,6 +11,10 @@
 // a picture whose area does not lie on the screen. Marks, present when true:
 // "screen_dependent" (its pixels depend on what the screen held before it),
 // "writes_outside" (it writes outside its own area), "outside_screen" (no PNG).
+// tied_pixels, for a picture shown in a palette where several numbers show one colour:
+// the colour number of each pixel of such a colour (every other pixel 0), one byte a
+// pixel row by row, deflated (zlib) and written as hex digits; packing gives each such
+// pixel its number back where the PNG's index cannot tell.
 #pragma once
 
 #include "base/palette.h"
@@ -30,13 +34,17 @@ struct ManifestPicture {
     bool screen_dependent = false;
     bool writes_outside = false;
     bool outside_screen = false;
+    std::vector<uint8_t> tied_pixels;             // deflated, as in the file; empty for none
 };
 
 struct Manifest {
     std::string source;  // the picture file's name
-    int preset = 2;      // the built-in palette its pictures without one were drawn in
+    int16_t preset = 2;  // the built-in palette its pictures without one were drawn in (0..6)
     std::vector<ManifestPicture> pictures;
 };
+
+// A palette's 16 entries as the manifest writes them: red, green and blue as two hex digits each.
+std::vector<std::string> palette_hex(const Palette& palette);
 
 // The manifest as JSON text. Every string in it must pass json_can_hold.
 std::string manifest_json(const Manifest& manifest);
@@ -45,5 +53,10 @@ std::string manifest_json(const Manifest& manifest);
 bool json_can_hold(const std::string& text);
 
 // Reads a manifest from JSON text; fails with the reason, naming the picture, when it is
-// not one.
+// not one (not JSON at all, a number beyond every range, a field of the wrong type, ...).
 Status parse_manifest(const std::string& text, Manifest& manifest);
+
+// The tied_pixels of a picture from its pixels' colour numbers, as the manifest keeps them.
+std::vector<uint8_t> deflate_tied_pixels(const std::vector<uint8_t>& numbers);
+// The colour numbers back, `count` of them; fails when the data do not give exactly that many.
+Status inflate_tied_pixels(const std::vector<uint8_t>& tied_pixels, size_t count, std::vector<uint8_t>& numbers);

@@ -44,9 +44,9 @@ gpointer begin_load(GdkPixbufModuleSizeFunc size_func, GdkPixbufModulePreparedFu
 
 gboolean load_increment(gpointer context, const guchar* buf, guint size, GError** error) {
     Load& load = *static_cast<Load*>(context);
-    if (load.bytes.size() + size > static_cast<size_t>(kDesktopInput.bytes)) {
+    if (load.bytes.size() + size > kDesktopInputBytes) {
         load.refused = true;
-        return refuse(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, kDesktopInput.refusal);
+        return refuse(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, kDesktopTooLarge);
     }
     try {
         load.bytes.insert(load.bytes.end(), buf, buf + size);

@@ -4,18 +4,52 @@
 #pragma once
 
 #include "base/status.h"
+#include "host/file_replace.h"
+#include "input_file/input_file.h"
 #include "render/indexed_image.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // Writes an indexed PNG (bit depth 4, or 8 for more than 16 colours), with its oFFs, pHYs
-// and tEXt chunks, through a temporary file renamed into place. "-" writes to standard output.
-Status write_indexed_png(const std::string& path, const IndexedImage& image);
+// and tEXt chunks, through a temporary file renamed into place, synced to the disk first
+// unless told otherwise (a program that writes many syncs them once at its end). "-"
+// writes to standard output.
+Status write_indexed_png(const std::string& path, const IndexedImage& image, FileSync sync = FileSync::kBeforeRename);
 // The same for a true-colour picture: its size and chunks from `form` (whose pixels and
 // colours are not used), its red, green, blue bytes, row by row, from `rgb`.
-Status write_rgb_png(const std::string& path, const IndexedImage& form, const std::vector<uint8_t>& rgb);
+Status write_rgb_png(const std::string& path, const IndexedImage& form, const std::vector<uint8_t>& rgb,
+                     FileSync sync = FileSync::kBeforeRename);
+
+// A PNG's pixels as the colours they show: an indexed picture as indices into its palette
+// (each entry's alpha from its tRNS chunk), any other (greyscale, RGB, with or without
+// alpha, of any bit depth) expanded by libpng to 8-bit red, green, blue and alpha.
+struct PngColours {
+    int width = 0;
+    int height = 0;
+    bool has_offset = false;  // an oFFs chunk in pixels
+    int64_t offset_x = 0;
+    int64_t offset_y = 0;
+    bool indexed = false;
+    std::vector<std::array<uint8_t, 4>> palette;  // indexed: red, green, blue, alpha of each entry
+    std::vector<uint8_t> pixels;                  // indexed: one index a pixel; else four bytes a pixel
+
+    // The red, green, blue and alpha of pixel i (row by row).
+    std::array<uint8_t, 4> colour(size_t i) const {
+        if (indexed) return palette[pixels[i]];
+        return {pixels[4 * i], pixels[4 * i + 1], pixels[4 * i + 2], pixels[4 * i + 3]};
+    }
+};
+
+// The largest sides read unless less is asked for: far beyond any picture of the screen.
+inline constexpr int kMaxPngSide = 4096;
+
+// Reads the PNG from the open file, refusing one wider than max_width or taller than
+// max_height before its pixels are read; fails with the reason on anything else that is
+// not a PNG of pixels within its palette.
+Status read_png_colours(InputFd file, PngColours& png, int max_width = kMaxPngSide, int max_height = kMaxPngSide);
 
 // Reads a PNG of at most 16 distinct opaque colours: indexed pictures whose pixels use
 // only entries 0..15 keep their indices; any other (indexed, greyscale, RGB, RGBA, of any

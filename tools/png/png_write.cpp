@@ -77,8 +77,8 @@ bool encode_png(std::vector<uint8_t>& out, const IndexedImage& image, int depth,
 }
 
 // Writes encoded PNG bytes to the file, replaced only by a whole one, or to standard output for "-".
-Status write_png_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    if (path != "-") return replace_file(path, bytes.data(), bytes.size());
+Status write_png_bytes(const std::string& path, const std::vector<uint8_t>& bytes, FileSync sync) {
+    if (path != "-") return replace_file(path, bytes.data(), bytes.size(), sync);
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
         return failed(std::strerror(errno));
     return succeeded();
@@ -94,7 +94,7 @@ Status offset_fits(const IndexedImage& image) {
 
 }  // namespace
 
-Status write_indexed_png(const std::string& path, const IndexedImage& image) {
+Status write_indexed_png(const std::string& path, const IndexedImage& image, FileSync sync) {
     const size_t pixel_count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
     if (image.width <= 0 || image.height <= 0 || image.pixels.size() != pixel_count) return failed("bad image size");
     if (image.colors.empty() || image.colors.size() > 256) return failed("an indexed PNG needs 1 to 256 colours");
@@ -119,10 +119,11 @@ Status write_indexed_png(const std::string& path, const IndexedImage& image) {
     std::vector<uint8_t> bytes;
     if (!encode_png(bytes, image, depth, colors.data(), static_cast<int>(colors.size()), texts, rows.data(), failure))
         return failed(failure.message);
-    return write_png_bytes(path, bytes);
+    return write_png_bytes(path, bytes, sync);
 }
 
-Status write_rgb_png(const std::string& path, const IndexedImage& form, const std::vector<uint8_t>& rgb) {
+Status write_rgb_png(const std::string& path, const IndexedImage& form, const std::vector<uint8_t>& rgb,
+                     FileSync sync) {
     if (form.width <= 0 || form.height <= 0 || rgb.size() != static_cast<size_t>(form.width) * form.height * 3)
         return failed("bad image size");
     if (Status fits = offset_fits(form); !fits.ok()) return fits;
@@ -133,5 +134,5 @@ Status write_rgb_png(const std::string& path, const IndexedImage& form, const st
     PngFailure failure{};
     std::vector<uint8_t> bytes;
     if (!encode_png(bytes, form, 8, nullptr, 0, texts, rows.data(), failure)) return failed(failure.message);
-    return write_png_bytes(path, bytes);
+    return write_png_bytes(path, bytes, sync);
 }

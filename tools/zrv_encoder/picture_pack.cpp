@@ -128,46 +128,52 @@ Palette picture_palette(const PackPicture& picture) {
     return palette;
 }
 
-Status plan_pictures(std::vector<PackPicture>& pictures) {
-    // The loader's tile position: reset per file, moved by header pictures and tiles.
-    Picture tiles;
-    walk_start(tiles);
-    bool header_first = false;
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        PackPicture& p = pictures[i];
-        const int64_t width = p.image.width, height = p.image.height;
-        auto refuse = [&](const std::string& why) { return failed(p.name + ": " + why); };
-        if (width % 8 != 0) return refuse("width " + std::to_string(width) + " is not a multiple of 8 pixels");
-        if (p.kind == PackKind::raw) {
-            if (width != kTileColumns * 8 || height != kTileLines)
-                return refuse("a raw tile must be 112 x 128 pixels, not " + std::to_string(width) + " x " +
-                              std::to_string(height));
-            if (i > 0 && header_first)
-                return refuse("a raw tile cannot follow a picture with a header (the loader skips it)");
-            place_next_tile(tiles);
-            if (p.tile_placement_given && (p.x0 != tiles.x0 || p.y0 != tiles.y0))
-                return refuse("the loader places this raw tile at " + std::to_string(tiles.x0 * 8) + "," +
-                              std::to_string(tiles.y0) + ", not at " + std::to_string(p.x0 * 8) + "," +
-                              std::to_string(p.y0));
-            p.x0 = tiles.x0, p.y0 = tiles.y0;
-        } else if (i == 0) {
-            header_first = true;
-        }
-        // Small values only reach the sums, so that no placement from a PNG, a manifest or
-        // an argument can overflow.
-        const bool fits = p.placement_as_loaded
-                              ? placement_in_visible_planes(p.x0, p.y0, width / 8, height)
-                              : p.x0 >= 0 && p.y0 >= 0 && p.x0 <= kLineBytes && p.y0 <= kScreenHeight &&
-                                    p.x0 * 8 + width <= kScreenWidth && p.y0 + height <= kScreenHeight;
-        if (!fits)
-            return refuse("a " + std::to_string(width) + " x " + std::to_string(height) + " picture at " +
-                          std::to_string(p.x0 * 8) + "," + std::to_string(p.y0) + " does not fit the 640 x 400 screen");
-        if (p.kind == PackKind::raw) {
-            if (starts_with_tag(pack_picture(p))) return refuse("this raw tile begins with the bytes of a header tag");
-        } else {
-            tiles.x0 = static_cast<int16_t>(p.x0), tiles.y0 = static_cast<int16_t>(p.y0);
-        }
+PackPlan plan_start() {
+    PackPlan plan;
+    walk_start(plan.tiles);
+    return plan;
+}
+
+Status plan_next(PackPlan& plan, PackPicture& p) {
+    const size_t i = plan.planned++;
+    const int64_t width = p.image.width, height = p.image.height;
+    auto refuse = [&](const std::string& why) { return failed(p.name + ": " + why); };
+    if (width % 8 != 0) return refuse("width " + std::to_string(width) + " is not a multiple of 8 pixels");
+    if (p.kind == PackKind::raw) {
+        if (width != kTileColumns * 8 || height != kTileLines)
+            return refuse("a raw tile must be 112 x 128 pixels, not " + std::to_string(width) + " x " +
+                          std::to_string(height));
+        if (i > 0 && plan.header_first) return refuse("a raw tile cannot follow a picture with a header (the loader skips it)");
+        place_next_tile(plan.tiles);
+        if (p.tile_placement_given && (p.x0 != plan.tiles.x0 || p.y0 != plan.tiles.y0))
+            return refuse("the loader places this raw tile at " + std::to_string(plan.tiles.x0 * 8) + "," +
+                          std::to_string(plan.tiles.y0) + ", not at " + std::to_string(p.x0 * 8) + "," +
+                          std::to_string(p.y0));
+        p.x0 = plan.tiles.x0, p.y0 = plan.tiles.y0;
+    } else if (i == 0) {
+        plan.header_first = true;
     }
+    // Small values only reach the sums, so that no placement from a PNG, a manifest or
+    // an argument can overflow.
+    const bool fits = p.placement_as_loaded
+                          ? placement_in_visible_planes(p.x0, p.y0, width / 8, height)
+                          : p.x0 >= 0 && p.y0 >= 0 && p.x0 <= kLineBytes && p.y0 <= kScreenHeight &&
+                                p.x0 * 8 + width <= kScreenWidth && p.y0 + height <= kScreenHeight;
+    if (!fits)
+        return refuse("a " + std::to_string(width) + " x " + std::to_string(height) + " picture at " +
+                      std::to_string(p.x0 * 8) + "," + std::to_string(p.y0) + " does not fit the 640 x 400 screen");
+    if (p.kind == PackKind::raw) {
+        if (starts_with_tag(pack_picture(p))) return refuse("this raw tile begins with the bytes of a header tag");
+    } else {
+        plan.tiles.x0 = static_cast<int16_t>(p.x0), plan.tiles.y0 = static_cast<int16_t>(p.y0);
+    }
+    return succeeded();
+}
+
+Status plan_pictures(std::vector<PackPicture>& pictures) {
+    PackPlan plan = plan_start();
+    for (PackPicture& p : pictures)
+        if (Status planned = plan_next(plan, p); !planned.ok()) return planned;
     return succeeded();
 }
 

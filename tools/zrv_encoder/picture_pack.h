@@ -3,11 +3,14 @@
 #pragma once
 
 #include "base/palette.h"
+#include "base/picture.h"
 #include "base/status.h"
 #include "render/indexed_image.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +30,7 @@ struct PackPicture {
     PackKind kind = PackKind::zrv;
     IndexedImage image;
     // Byte column and line, as given: any value is checked before it is stored in a header.
-    // Raw tiles are placed by plan_pictures.
+    // Raw tiles are placed by plan_next.
     int64_t x0 = 0;
     int64_t y0 = 0;
     bool tile_placement_given = false;  // a raw tile's x0, y0 are where it must land
@@ -45,8 +48,17 @@ ScreenPlanes picture_planes(const PackPicture& picture);
 // v of its colours as v / 17 rounded.
 Palette picture_palette(const PackPicture& picture);
 
-// Checks sizes, placements and the order of kinds, and places the raw tiles with the
-// loader's own tile rule; a refusal names the picture.
+// The placement of a file's pictures, one after another, as the loader places them.
+struct PackPlan {
+    Picture tiles;              // the loader's tile position: reset per file, moved by header pictures and tiles
+    bool header_first = false;  // the file begins with a header picture, so it cannot hold tiles
+    size_t planned = 0;
+};
+PackPlan plan_start();
+// Checks the next picture's size and placement, and its kind against those before it,
+// and places a raw tile with the loader's own tile rule; a refusal names the picture.
+Status plan_next(PackPlan& plan, PackPicture& picture);
+// The same for the pictures of a whole file.
 Status plan_pictures(std::vector<PackPicture>& pictures);
 
 // One planned picture's header and body.
@@ -54,7 +66,32 @@ std::vector<uint8_t> pack_picture(const PackPicture& picture);
 // The file: every planned picture's header and body, back to back.
 std::vector<uint8_t> pack_pictures(const std::vector<PackPicture>& pictures);
 
-// Reads the file with the loader's picture walk and decoders into a screen, picture by picture, and compares each picture's planes (and its own palette)
-// with the input and the screen outside it with what was there before. The first
-// difference found is the reason of the failure.
+// The read-back check of a file as it is packed: the file's bytes are read with the
+// loader's picture walk and decoders into a screen, picture by picture, and each
+// picture's planes (and its own palette) are compared with the picture, and the screen
+// outside it with what was there before. Only the small record of each picture checked
+// is kept, so its memory does not grow with the pictures' pixels. The first difference
+// found in file order is the reason of a failure.
+class PackCheck {
+public:
+    // `file_so_far` gives the file's bytes taken so far, read again only to name the
+    // picture at fault once a difference is found.
+    explicit PackCheck(std::function<std::vector<uint8_t>()> file_so_far);
+    ~PackCheck();
+    PackCheck(const PackCheck&) = delete;
+    PackCheck& operator=(const PackCheck&) = delete;
+
+    // Takes the next bytes of the file; fails without memory for them.
+    Status take(const uint8_t* bytes, size_t size);
+    // Reads the next picture from the bytes taken and checks it.
+    Status check(const PackPicture& picture);
+    // After the last picture: no bytes are left over and nothing outside the pictures changed.
+    Status finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The check of a whole file at once.
 Status check_packed(const std::vector<uint8_t>& file, const std::vector<PackPicture>& pictures);

@@ -1,33 +1,27 @@
 // zrvpack --manifest: a manifest and its PNGs as pictures to pack.
 #include "manifest_input.h"
 
-#include "manifest/manifest.h"
+#include "colour_input.h"
+
+#include "base/picture_format.h"
+#include "manifest/palette_files.h"
+#include "palette/presets.h"
+#include "pc98/screen.h"
 #include "png/png_io.h"
+#include "render/screen_image.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <map>
 
 namespace {
 
-constexpr off_t kMaxManifestBytes = 64 << 20;  // far beyond any file's manifest; bounds the memory
-
-// The whole text of a regular file of bounded size.
-Status read_text(const std::string& path, std::string& text) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return failed(std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return failed("not a regular file");
-    if (st.st_size > kMaxManifestBytes) return failed("too large for a manifest");
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (!in) return failed(std::strerror(errno));
-    text = buffer.str();
-    return succeeded();
-}
+constexpr size_t kMaxManifestBytes = 64 << 20;  // far beyond any file's manifest; bounds the memory
 
 // The folder part of a path, with its slash; empty for a bare name.
 std::string folder_of(const std::string& path) {
@@ -35,37 +29,171 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
+// The palette the loader shows picture i in, and what it is, for messages.
+struct ShownPalette {
+    Palette registers;
+    std::string what;
+    bool own = false;  // the picture's own, which a PNG's palette may replace
+};
+
+ShownPalette shown_palette(const ManifestInput& input, size_t i) {
+    const ManifestPicture& m = input.manifest.pictures[i];
+    const std::string picture = "the palette of picture " + std::to_string(i);
+    if (i >= input.first_tile) return {preset_palettes[kTilePreset], picture + " (the tile palette, preset 6)"};
+    if (m.kind == PackKind::zrv && m.palette) return {*m.palette, picture + " (its own)", true};
+    return {preset_palettes[input.manifest.preset], picture + " (preset " + std::to_string(input.manifest.preset) + ")"};
+}
+
+// Opens the PNG the picture names: inside the manifest's folder unless allowed outside;
+// fails with the reason. A PNG that an earlier picture read is refused: each picture
+// reads a file of its own, so that the work follows the manifest's size.
+Status open_png(ManifestInput& input, size_t i, const std::string& name, bool allow_outside, InputFd& fd) {
+    const InputPlace place{.dir_fd = input.folder.get(), .beneath = !allow_outside, .same_unreadable = true};
+    if (Status opened = open_input_file(input.manifest.pictures[i].png, place, fd); !opened.ok())
+        return failed(name + ": " + opened.error +
+                      (opened.error == kOutsideDirectory ? " of the manifest (--allow-outside allows it)" : ""));
+    struct stat st {};
+    if (fstat(fd.get(), &st) != 0) return failed(name + ": " + std::strerror(errno));
+    const auto [earlier, added] = input.pngs.try_emplace({st.st_dev, st.st_ino}, i);
+    if (!added)
+        return failed(name + ": picture " + std::to_string(i) + " names the PNG of picture " +
+                      std::to_string(earlier->second) + " again; each picture needs a PNG of its own");
+    return succeeded();
+}
+
+// Takes the PNG's new colours into the picture's palette: each colour the palette lacks,
+// in order of first appearance, takes a number whose colour no pixel shows any more (its
+// own PNG index when that is one, else the lowest), stored in 4 bits a channel
+// ((v + 8) / 17, the nearest of 0..15); the target then shows it exactly, for matching.
+// Fails when there are more new colours than such numbers.
+Status take_new_colours(const PngColours& png, const ShownPalette& shown, const std::string& name,
+                        ColourTarget& target, Palette& palette, std::string& taken) {
+    target = target_of_colours(shown_colors(shown.registers));
+    palette = shown.registers;
+    std::map<Rgb, size_t> first_seen;  // each colour the PNG shows, and its first pixel
+    const size_t count = static_cast<size_t>(png.width) * static_cast<size_t>(png.height);
+    for (size_t i = 0; i < count; ++i) first_seen.try_emplace({png.colour(i)[0], png.colour(i)[1], png.colour(i)[2]}, i);
+    std::array<bool, kPaletteEntries> free{};
+    for (int n = 0; n < kPaletteEntries; ++n) free[n] = !first_seen.count(target.rgb[n]);
+    std::vector<std::pair<size_t, Rgb>> fresh;  // the new colours by their first pixel
+    for (const auto& [colour, first] : first_seen)
+        if (std::find(target.rgb.begin(), target.rgb.end(), colour) == target.rgb.end()) fresh.push_back({first, colour});
+    std::sort(fresh.begin(), fresh.end());
+    const auto free_count = std::count(free.begin(), free.end(), true);
+    if (static_cast<size_t>(free_count) < fresh.size())
+        return failed(name + ": " + std::to_string(fresh.size()) + " new colours, but only " +
+                      std::to_string(free_count) + " of the palette's 16 are no longer shown to make room for them");
+    for (const auto& [first, colour] : fresh) {
+        int number = png.indexed && png.pixels[first] < kPaletteEntries && free[png.pixels[first]] ? png.pixels[first] : -1;
+        for (int n = 0; number < 0 && n < kPaletteEntries; ++n)
+            if (free[n]) number = n;
+        free[number] = false;
+        target.rgb[number] = colour;
+        for (int c = 0; c < 3; ++c) palette.rgb[3 * number + c] = static_cast<uint8_t>((colour[c] + 8) / 17);
+        taken += (taken.empty() ? "" : ", ") + colour_text(colour) + " as " + std::to_string(number);
+    }
+    return succeeded();
+}
+
+// A zrv picture that the manifest gives no palette takes its PNG's colours, as plain
+// zrvpack numbers them.
+Status number_by_png(const PngColours& png, const std::string& name, PackPicture& p) {
+    size_t colour_count = 0;
+    if (Status numbered = number_by_appearance(png, p.image, colour_count); !numbered.ok())
+        return failed(name + ": " + numbered.error);
+    if (colour_count > kPaletteEntries) return failed(name + ": " + too_many_colours_hint(name, colour_count));
+    return succeeded();
+}
+
+// Numbers picture i's pixels by the colours of the palette it is shown in, or takes the
+// PNG's palette where --palette-from-png lets it.
+Status number_picture(const ManifestInput& input, size_t i, const ManifestOptions& options, const PngColours& png,
+                      const std::vector<uint8_t>& original, PackPicture& p, std::vector<std::string>& notes) {
+    const ManifestPicture& m = input.manifest.pictures[i];
+    if (m.kind == PackKind::zrv && !m.palette && i < input.first_tile) return number_by_png(png, p.name, p);
+    const ShownPalette shown = shown_palette(input, i);
+    const bool takes_palette = options.palette_from_png && shown.own;
+    MatchContext context{.png = p.name, .palette = shown.what, .swatch = swatch_name(p.name), .more_hint = ""};
+    if (access(context.swatch.c_str(), F_OK) != 0) context.swatch.clear();
+    if (shown.own && !options.palette_from_png)
+        context.more_hint = "; --palette-from-png takes the new colours into the picture's own palette";
+    if (!shown.own && options.palette_from_png)
+        context.more_hint = "; it is shown in a built-in palette and has no palette of its own to take the PNG's";
+    const MatchRules rules{.original = original.empty() ? nullptr : &original,
+                           .nearest = options.nearest && !takes_palette};
+    size_t off_palette = 0;
+    const Status matched =
+        match_onto(png, target_of_colours(shown_colors(shown.registers)), rules, context, p.image, off_palette);
+    if (matched.ok()) {
+        if (m.kind == PackKind::zrv) p.palette = m.palette;
+        if (off_palette > 0) notes.push_back(p.name + ": " + moved_note(off_palette));
+        return succeeded();
+    }
+    if (!takes_palette || off_palette == 0) return failed(p.name + ": " + matched.error);
+    ColourTarget target;
+    Palette palette{};
+    std::string taken;
+    if (Status took = take_new_colours(png, shown, p.name, target, palette, taken); !took.ok()) return took;
+    if (Status rematched = match_onto(png, target, rules, context, p.image, off_palette); !rematched.ok())
+        return failed(p.name + ": " + rematched.error);
+    p.palette = palette;
+    p.image.colors = shown_colors(palette);
+    notes.push_back(p.name + ": new colours taken into the palette of picture " + std::to_string(i) + ": " + taken);
+    return succeeded();
+}
+
 }  // namespace
 
-Status manifest_pictures(const std::string& path, std::vector<PackPicture>& pictures, std::vector<std::string>& notes) {
-    std::string text;
-    Manifest manifest;
-    Status read = read_text(path, text);
-    if (read.ok()) read = parse_manifest(text, manifest);
+Status manifest_open(const std::string& path, ManifestInput& input) {
+    input.path = path;
+    InputFd fd;
+    std::vector<uint8_t> bytes;
+    Status read = open_input_file(path, {}, fd);
+    if (read.ok()) read = read_whole_file(fd.get(), kMaxManifestBytes, "too large for a manifest", bytes);
+    if (read.ok()) read = parse_manifest(std::string(bytes.begin(), bytes.end()), input.manifest);
     if (!read.ok()) return failed(path + ": " + read.error);
+    const Manifest& manifest = input.manifest;
     if (manifest.pictures.empty()) return failed(path + ": lists no pictures");
-    for (size_t i = 0; i < manifest.pictures.size(); ++i) {
-        const ManifestPicture& m = manifest.pictures[i];
-        const std::string picture = path + ": picture " + std::to_string(i);
-        if (m.png.empty()) return failed(picture + " has no PNG (its area does not lie on the screen)");
-        PackPicture p;
-        p.name = (m.png[0] == '/' ? "" : folder_of(path)) + m.png;
-        p.kind = m.kind;
-        if (Status png = read_png_16(p.name, p.image); !png.ok()) return failed(p.name + ": " + png.error);
-        // Numbered by colour, the pixels would lose the colour numbers the manifest's palettes rely on.
-        if (!p.image.own_indices)
-            return failed(p.name + ": not an indexed PNG of 16 colours; keep it indexed when editing, so that every "
-                                   "pixel keeps its colour number");
-        if (m.x % 8 != 0) return failed(picture + ": x " + std::to_string(m.x) + " is not a multiple of 8 pixels");
-        p.x0 = m.x / 8, p.y0 = m.y;
-        p.tile_placement_given = true;
-        p.placement_as_loaded = true;
-        if (m.kind == PackKind::zrv) p.palette = m.palette;
-        if (m.screen_dependent)
-            notes.push_back(p.name + ": packed as its PNG shows it; the original depended on the screen before it");
-        if (m.writes_outside)
-            notes.push_back(p.name + ": packed as its PNG shows it; the original also wrote outside its own area");
-        pictures.push_back(std::move(p));
-    }
+    const std::string folder = folder_of(path);
+    input.folder = InputFd(open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (input.folder.get() < 0) return failed(folder + ": " + std::strerror(errno));
+    input.first_tile = manifest.pictures.size();
+    for (size_t i = 0; i < manifest.pictures.size() && input.first_tile == manifest.pictures.size(); ++i)
+        if (manifest.pictures[i].kind == PackKind::raw) input.first_tile = i;
+    return succeeded();
+}
+
+Status manifest_picture(ManifestInput& input, size_t i, const ManifestOptions& options, PackPicture& p,
+                        std::vector<std::string>& notes) {
+    const ManifestPicture& m = input.manifest.pictures[i];
+    const std::string picture = input.path + ": picture " + std::to_string(i);
+    if (m.png.empty()) return failed(picture + " has no PNG (its area does not lie on the screen)");
+    if (m.x % 8 != 0) return failed(picture + ": x " + std::to_string(m.x) + " is not a multiple of 8 pixels");
+    const std::string name = (m.png[0] == '/' ? "" : folder_of(input.path)) + m.png;
+    InputFd fd;
+    PngColours png;
+    if (Status opened = open_png(input, i, name, options.allow_outside, fd); !opened.ok()) return opened;
+    if (Status read = read_png_colours(std::move(fd), png, kScreenWidth, kScreenHeight); !read.ok())
+        return failed(name + ": " + read.error);
+    if ((m.width || m.height) && (png.width != m.width || png.height != m.height))
+        return failed(name + ": " + std::to_string(png.width) + " x " + std::to_string(png.height) + " pixels; picture " +
+                      std::to_string(i) + " is " + std::to_string(m.width) + " x " + std::to_string(m.height));
+    std::vector<uint8_t> original;
+    if (!m.tied_pixels.empty())
+        if (Status tied = inflate_tied_pixels(m.tied_pixels, static_cast<size_t>(png.width) * static_cast<size_t>(png.height), original);
+            !tied.ok())
+            return failed(picture + ": " + tied.error);
+
+    p = PackPicture{};
+    p.name = name;
+    p.kind = m.kind;
+    p.x0 = m.x / 8, p.y0 = m.y;
+    p.tile_placement_given = true;
+    p.placement_as_loaded = true;
+    if (Status numbered = number_picture(input, i, options, png, original, p, notes); !numbered.ok()) return numbered;
+    if (m.screen_dependent)
+        notes.push_back(name + ": packed as its PNG shows it; the original depended on the screen before it");
+    if (m.writes_outside)
+        notes.push_back(name + ": packed as its PNG shows it; the original also wrote outside its own area");
     return succeeded();
 }

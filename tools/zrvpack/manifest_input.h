@@ -1,13 +1,41 @@
-// zrvpack --manifest: the pictures a manifest lists, read from their PNGs.
+// zrvpack --manifest: the pictures a manifest lists, each read from its PNG in turn and
+// numbered by the colours of the palette the loader shows it in.
 #pragma once
 
 #include "base/status.h"
+#include "input_file/input_file.h"
+#include "manifest/manifest.h"
 #include "zrv_encoder/picture_pack.h"
 
+#include <sys/types.h>
+
+#include <cstddef>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
-// Reads the manifest at `path` and each PNG it names (beside it) into pictures to pack,
-// with the manifest's kinds, placements and palettes. `notes` says which pictures were
-// marked as not carried whole by their PNG. Fails with the reason on any fault.
-Status manifest_pictures(const std::string& path, std::vector<PackPicture>& pictures, std::vector<std::string>& notes);
+struct ManifestOptions {
+    bool allow_outside = false;     // PNG paths may name files outside the manifest's directory
+    bool palette_from_png = false;  // a PNG's colours that its picture's own palette lacks are taken into it
+    bool nearest = false;           // a colour the palette lacks takes the nearest one's number
+};
+
+// A manifest being packed.
+struct ManifestInput {
+    std::string path;
+    Manifest manifest;
+    InputFd folder;                 // the manifest's directory, where its PNG paths start
+    size_t first_tile = 0;          // the index of its first raw tile, or the count of pictures
+    std::map<std::pair<dev_t, ino_t>, size_t> pngs;  // the PNG files read so far, and their pictures
+};
+
+// Reads and checks the manifest; fails with the reason (naming the manifest) on any fault.
+Status manifest_open(const std::string& path, ManifestInput& input);
+
+// Reads picture i's PNG into a picture to pack, with the manifest's kind, placement and
+// palette, each pixel numbered by its colour. `notes` gets what was done that was not
+// asked for by name (pixels moved, palette entries taken) and what the PNG does not
+// carry. Fails with the reason, naming the PNG, on any fault.
+Status manifest_picture(ManifestInput& input, size_t i, const ManifestOptions& options, PackPicture& picture,
+                        std::vector<std::string>& notes);

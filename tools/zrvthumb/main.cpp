@@ -56,7 +56,10 @@ int main(int argc, char** argv) try {
     const Request r = read_request(argc, argv);
     const std::string &input = r.files[0], &output = r.files[1];
     std::vector<uint8_t> bytes;
-    if (Status read = read_input_file(input, bytes, kDesktopInput); !read.ok()) return fail(input, read.error);
+    InputFd fd;
+    Status read = open_input_file(input, {}, fd);
+    if (read.ok()) read = read_whole_file(fd.get(), kDesktopInputBytes, kDesktopTooLarge, bytes);
+    if (!read.ok()) return fail(input, read.error);
     IndexedImage screen;
     if (Status shown = file_screen_image(bytes.data(), bytes.size(), screen); !shown.ok())
         return fail(input, shown.error);

@@ -9,7 +9,6 @@
 
 #include "base/picture_format.h"
 #include "base/settings.h"
-#include "load/buffer_block.h"
 #include "load/picture_walk.h"
 #include "pc98/screen.h"
 #include "render/screen_image.h"
@@ -55,7 +54,7 @@ void draw_picture(PictureInput& input, const Picture& picture, ScreenDevice& cle
     screen_power_on(clear);
     std::memset(full.planes, kFull, sizeof full.planes);
     decode_body(picture, input, full);
-    walk_draw_picture(input, picture, clear);
+    p.complete = walk_draw_picture(input, picture, clear).complete;
     if (p.outside_screen) return;
     p.image = placement_image(clear, p.x0, p.y0, p.width, p.height, p.shown);
     p.screen_dependent = area_differs(clear, full, p);
@@ -65,20 +64,27 @@ void draw_picture(PictureInput& input, const Picture& picture, ScreenDevice& cle
 
 }  // namespace
 
-bool unpack_pictures(const std::vector<uint8_t>& bytes, int16_t preset_number,
-                     const std::function<void(UnpackedPicture&)>& take) {
-    PictureInput input;
+int32_t unpack_pictures(const PictureInput& file, int16_t preset_number,
+                        const std::function<void(UnpackedPicture&)>& take) {
+    PictureInput input = file;
     Picture picture;
     PictureWalk walk = walk_start(picture);
-    if (!copy_into_buffer(input, bytes.data(), bytes.size())) return false;
     auto clear = std::make_unique<ScreenDevice>();
     auto full = std::make_unique<ScreenDevice>();
     screen_power_on(*full);
-    while (walk_next_picture(walk, input, picture, preset_number)) {
+    for (;;) {
+        const int32_t stray_before = walk.stray_bytes;
+        const int32_t at = static_cast<int32_t>(input.cursor - input.buffer);
+        if (!walk_next_picture(walk, input, picture, preset_number)) return walk.stray_bytes - stray_before;
         UnpackedPicture p;
         p.image_type = picture.image_type;
         p.x0 = picture.x0, p.y0 = picture.y0, p.width = picture.width, p.height = picture.height;
         p.shown = picture.palette;
+        p.shown_preset = walk.tiles_seen > 0                       ? int16_t{kTilePreset}
+                         : picture.image_type == kImageZrvPalette ? int16_t{-1}
+                                                                  : preset_number;
+        p.stray_before = walk.stray_bytes - stray_before;
+        p.offset = at + p.stray_before;
         if (picture.image_type == kImageZrvPalette) {
             // The header lies just behind the cursor; after a tile the loader shows preset 6 instead.
             Palette own;
@@ -87,20 +93,19 @@ bool unpack_pictures(const std::vector<uint8_t>& bytes, int16_t preset_number,
         }
         p.outside_screen = !placement_in_visible_planes(picture.x0, picture.y0, picture.width, picture.height);
         draw_picture(input, picture, *clear, *full, p);
+        // A body cut short reads zeros past the end, which the file does not hold.
+        const int32_t past_end = input.bytes_left < 0 ? -input.bytes_left : 0;
+        p.bytes = static_cast<int32_t>(input.cursor - input.buffer) - past_end - p.offset;
         take(p);
     }
-    release_buffer(input);
-    return true;
 }
 
-long count_pictures(const std::vector<uint8_t>& bytes) {
-    PictureInput input;
+long count_pictures(const PictureInput& file) {
+    PictureInput input = file;
     Picture picture;
     PictureWalk walk = walk_start(picture);
-    if (!copy_into_buffer(input, bytes.data(), bytes.size())) return -1;
     auto scratch = std::make_unique<ScreenDevice>();  // what a body consumes does not depend on the planes
     long count = 0;
     for (; walk_next_picture(walk, input, picture, kDefaultPreset); ++count) walk_draw_picture(input, picture, *scratch);
-    release_buffer(input);
     return count;
 }

@@ -1,0 +1,94 @@
+// The output file, in a temporary file until it is whole and checked.
+#include "output_file.h"
+
+#include "host/fd_write.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+Status from_errno(const std::string& what) { return failed(what + ": " + std::strerror(errno)); }
+
+// The directory part of a path, "." for a bare name.
+std::string directory_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() {
+    if (fd_ >= 0) close(fd_);
+    if (!temp_.empty()) unlink(temp_.c_str());
+}
+
+Status OutputFile::open(const std::string& path) {
+    path_ = path;
+    if (path == "-") {
+        // Unnamed: nothing is left behind whatever becomes of the run.
+        fd_ = ::open(P_tmpdir, O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+        if (fd_ < 0) return from_errno(std::string("cannot make a temporary file in ") + P_tmpdir);
+        return succeeded();
+    }
+    std::string temp = directory_of(path) + "/.partial-XXXXXX";
+    fd_ = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd_ < 0) return from_errno("cannot create a temporary file beside " + path);
+    temp_ = temp;
+    // mkstemp makes the file private; give it the mode of an ordinary new file.
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd_, 0666 & ~mask) != 0) return from_errno(temp_);
+    return succeeded();
+}
+
+Status OutputFile::write(const std::vector<uint8_t>& bytes) {
+    if (!write_all(fd_, reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+        return from_errno("cannot write " + path_);
+    size_ += bytes.size();
+    return succeeded();
+}
+
+std::vector<uint8_t> OutputFile::written() const {
+    std::vector<uint8_t> bytes(static_cast<size_t>(size_));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n <= 0 && !(n < 0 && errno == EINTR)) break;
+        if (n > 0) done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+Status OutputFile::commit() {
+    if (path_ == "-") {
+        char chunk[1 << 16];
+        for (off_t at = 0;;) {
+            const ssize_t n = pread(fd_, chunk, sizeof chunk, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return from_errno("cannot read the temporary file back");
+            if (n == 0) return succeeded();
+            if (!write_all(STDOUT_FILENO, chunk, static_cast<size_t>(n)))
+                return from_errno("cannot write to standard output");
+            at += n;
+        }
+    }
+    if (fsync(fd_) != 0) return from_errno("cannot write " + path_);
+    const int closed = close(fd_);
+    fd_ = -1;
+    if (closed != 0) return from_errno("cannot write " + path_);
+    if (std::rename(temp_.c_str(), path_.c_str()) != 0) return from_errno("cannot write " + path_);
+    temp_.clear();
+    // The new name reaches the disk with the directory.
+    const int dir = ::open(directory_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = dir >= 0 && fsync(dir) == 0;
+    if (dir >= 0) close(dir);
+    return synced ? succeeded() : from_errno("cannot make " + path_ + " durable");
+}

@@ -1,0 +1,128 @@
+// zrvunpack --info: the walk's findings as lines and as JSON (nlohmann-json).
+#include "file_info.h"
+
+#include "manifest/manifest.h"
+#include "zrv_encoder/picture_pack.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+// "640×400"
+std::string size_text(const UnpackedPicture& p) { return std::to_string(p.width * 8) + "×" + std::to_string(p.height); }
+
+// What a person reads of the picture's palette.
+std::string palette_text(const UnpackedPicture& p) {
+    if (p.shown_preset < 0) return "own";
+    return "preset " + std::to_string(p.shown_preset) + (p.own_palette ? " (own not shown)" : "");
+}
+
+// The walk's warnings and the marks of a picture, for people.
+std::string notes_text(const UnpackedPicture& p, int32_t stray_after) {
+    std::vector<std::string> notes;
+    if (p.stray_before > 0) notes.push_back(std::to_string(p.stray_before) + " stray bytes before it");
+    if (!p.complete) notes.push_back("the data end inside it");
+    if (p.outside_screen) notes.push_back("not on the screen");
+    if (p.screen_dependent) notes.push_back("depends on the screen before it");
+    if (p.writes_outside) notes.push_back("writes outside its area");
+    if (stray_after > 0) notes.push_back(std::to_string(stray_after) + " bytes left over after it");
+    std::string text;
+    for (const std::string& note : notes) text += (text.empty() ? "" : "; ") + note;
+    return text;
+}
+
+// The number of characters of UTF-8 text (bytes that do not continue a character).
+size_t characters(const std::string& text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+json picture_json(const UnpackedPicture& p, size_t index) {
+    json palette = {{"shown", p.shown_preset < 0 ? "own" : "preset"}};
+    if (p.shown_preset >= 0) palette["preset"] = p.shown_preset;
+    if (p.own_palette) palette["own"] = palette_hex(*p.own_palette);
+    return {{"index", index},
+            {"kind", kind_name(kind_of_image_type(p.image_type))},
+            {"x", p.x0 * 8},
+            {"y", p.y0},
+            {"width", p.width * 8},
+            {"height", p.height},
+            {"offset", p.offset},
+            {"bytes", p.bytes},
+            {"palette", std::move(palette)},
+            {"screen_dependent", p.screen_dependent},
+            {"writes_outside", p.writes_outside},
+            {"outside_screen", p.outside_screen},
+            {"complete", p.complete},
+            {"stray_bytes_before", p.stray_before}};
+}
+
+}  // namespace
+
+FileInfo file_info(const std::string& name, bool is_p_file, const PictureInput& file, size_t size,
+                   int16_t preset_number) {
+    FileInfo info;
+    info.name = name;
+    info.is_p_file = is_p_file;
+    info.bytes = static_cast<int64_t>(size);
+    info.stray_after = unpack_pictures(file, preset_number, [&](UnpackedPicture& p) {
+        p.image = IndexedImage{};
+        info.pictures.push_back(std::move(p));
+    });
+    return info;
+}
+
+std::string info_json(const std::vector<FileInfo>& files, int16_t preset) {
+    json list = json::array();
+    for (const FileInfo& f : files) {
+        json file = {{"name", f.name}};
+        if (!f.error.empty()) {
+            file["error"] = f.error;
+        } else {
+            file["type"] = f.is_p_file ? "P" : "ZRV";
+            file["bytes"] = f.bytes;
+            json pictures = json::array();
+            for (size_t i = 0; i < f.pictures.size(); ++i) pictures.push_back(picture_json(f.pictures[i], i));
+            file["pictures"] = std::move(pictures);
+            file["stray_bytes_after"] = f.stray_after;
+        }
+        list.push_back(std::move(file));
+    }
+    const json document = {{"schema", "zrvunpack-info"},
+                           {"version", kSchemaVersion},
+                           {"preset", preset},
+                           {"files", std::move(list)}};
+    // A name that is not UTF-8 shows its stray bytes as U+FFFD, as JSON holds only UTF-8.
+    return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::vector<std::string> info_lines(const std::vector<FileInfo>& files) {
+    std::vector<std::vector<std::string>> rows = {{"file", "picture", "kind", "size", "place", "bytes", "palette", "notes"}};
+    for (const FileInfo& f : files) {
+        for (size_t i = 0; i < f.pictures.size(); ++i) {
+            const UnpackedPicture& p = f.pictures[i];
+            rows.push_back({f.name, std::to_string(i), kind_name(kind_of_image_type(p.image_type)), size_text(p),
+                            std::to_string(p.x0 * 8) + "," + std::to_string(p.y0), std::to_string(p.bytes),
+                            palette_text(p), notes_text(p, i + 1 == f.pictures.size() ? f.stray_after : 0)});
+        }
+    }
+    std::vector<size_t> widths(rows[0].size(), 0);
+    for (const auto& row : rows)
+        for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], characters(row[c]));
+    std::vector<std::string> lines;
+    for (const auto& row : rows) {
+        std::string line;
+        for (size_t c = 0; c < row.size(); ++c) {
+            line += row[c];
+            if (c + 1 < row.size()) line += std::string(widths[c] - characters(row[c]) + 2, ' ');
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}

@@ -1,0 +1,75 @@
+// The inputs of a zrvunpack run, found as zrvl finds its files.
+#include "input_names.h"
+
+#include "host/dos_find.h"
+#include "input_file/input_file.h"
+#include "pc98/dos_names.h"
+
+namespace {
+
+// The kind of a file by its extension: 1 for .P, 0 for .ZRV, -1 for any other.
+int picture_kind(const std::string& file) {
+    const std::string extension = dos_upper(dos_extension_part(file));
+    return extension == ".P" ? 1 : extension == ".ZRV" ? 0 : -1;
+}
+
+// The file name without its extension.
+std::string base_of(const std::string& file) { return file.substr(0, file.size() - dos_extension_part(file).size()); }
+
+// True when the file part holds a wildcard.
+bool has_wildcard(const std::string& path) {
+    return path.find_first_of("*?", dos_directory_part(path).size()) != std::string::npos;
+}
+
+InputName refused(const std::string& argument, const std::string& why) {
+    InputName input;
+    input.shown = argument;
+    input.refusal = why;
+    return input;
+}
+
+InputName found(const std::string& shown, const std::string& path, const std::string& file) {
+    InputName input;
+    input.shown = shown;
+    input.path = path;
+    input.file = file;
+    input.name = base_of(file);
+    input.is_p_file = picture_kind(file) == 1;
+    return input;
+}
+
+// Why a name without wildcards that the search does not find is no input: what opening it says.
+std::string not_found(const std::string& path) {
+    InputFd fd;
+    const Status opened = open_input_file(path, {}, fd);
+    return opened.ok() ? "not found" : opened.error;
+}
+
+}  // namespace
+
+std::vector<InputName> find_inputs(const std::vector<std::string>& arguments, const std::string& stdin_name) {
+    std::vector<InputName> inputs;
+    DosSearch search;
+    for (const std::string& argument : arguments) {
+        if (argument == "-") {
+            inputs.push_back(found(stdin_name, "-", stdin_name));
+            continue;
+        }
+        const bool named = !has_wildcard(argument) && !dos_extension_part(argument).empty();
+        if (named && picture_kind(argument) < 0) {
+            inputs.push_back(refused(argument, "not a .ZRV or .P file"));
+            continue;
+        }
+        // Without an extension, an argument stands for that name with any extension.
+        const std::string pattern = dos_extension_part(argument).empty() ? argument + ".*" : argument;
+        const std::string directory = dos_directory_part(pattern);
+        size_t pictures = 0;
+        for (const DosMatch& match : dos_find_files(search, pattern)) {
+            if (picture_kind(match.name) < 0) continue;
+            inputs.push_back(found(directory + match.name, directory + match.name, match.name));
+            ++pictures;
+        }
+        if (pictures == 0) inputs.push_back(refused(argument, named ? not_found(argument) : "no .ZRV or .P file matches"));
+    }
+    return inputs;
+}
