@@ -78,6 +78,7 @@ const Completion kCompletions[] = {
     {.name = "pc98screen machine kinds", .words = {"pc98screen", "machine", ""}, .offered = {"hires", "normal"}},
     {.name = "pc98screen load any file", .words = {"pc98screen", "load", ""}, .offered = kAll},
     {.name = "pc98screen status nothing more", .words = {"pc98screen", "status", ""}, .offered = {}},
+    {.name = "pc98screen status json", .words = {"pc98screen", "status", "--"}, .offered = {"--json"}},
     {.name = "pc98screen key options", .words = {"pc98screen", "key", "--"}, .offered = {"--code", "--name"}},
     {.name = "pc98screen key text is the user's", .words = {"pc98screen", "key", ""}, .offered = {}},
     {.name = "pc98screen key code", .words = {"pc98screen", "key", "--c"}, .offered = {"--code"}},

@@ -1,11 +1,13 @@
 // pc98screen end to end: dump and load layout, PNG pictures, status, machine kind, reset.
 #include "pc98/screen.h"
 #include "support/device_dir.h"
+#include "support/json_schema.h"
 #include "support/screen_dump.h"
 #include "support/process.h"
 #include "support/screen_pixels.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <png.h>
 
 #include <array>
@@ -250,6 +252,26 @@ TEST(Pc98ScreenStatus, ReportsStateAndMachineAndResetChangeIt) {
               "palette: 0f011a 000000 000000 000000 000000 000000 000000 000000 000000 000000 000000 000000 "
               "000000 000000 000000 ff000c\n"
               "function_keys: on\ncursor: on\ncursor_position: 1,1\nkeys_waiting: 0\nwaiting_for_key: no\n");
+
+    // The same state for scripts, in the schema the manual page gives.
+    s.text.cursor_row = 3, s.text.cursor_column = 79;
+    ASSERT_TRUE(key_queue_put(s.keys, 'a'));
+    r = pc98screen(dev, {"status", "--json"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(follows_schema(r.out, man_page_schema("pc98screen.1")));
+    const nlohmann::json status = nlohmann::json::parse(r.out);
+    EXPECT_EQ(status["machine"], "hires");
+    EXPECT_EQ(status["analog_mode"], true);
+    EXPECT_EQ(status["text"], false);
+    EXPECT_EQ(status["grcg_mode"], 0xC0);
+    EXPECT_EQ(status["grcg_tiles"], nlohmann::json({0x00, 0xFF, 0x0F, 0xA5}));
+    EXPECT_EQ(status["palette"][0], "0f011a");
+    EXPECT_EQ(status["palette"][15], "ff000c");
+    EXPECT_EQ(status["cursor_position"], nlohmann::json({{"row", 4}, {"column", 80}}));
+    EXPECT_EQ(status["keys_waiting"], 1);
+    EXPECT_EQ(status["waiting_for_key"], false);
+    key_queue_flush(s.keys);
+    s.text.cursor_row = 0, s.text.cursor_column = 0;
 
     ASSERT_EQ(pc98screen(dev, {"machine", "normal"}).exit_code, 0);
     EXPECT_FALSE(is_hires_machine(s));

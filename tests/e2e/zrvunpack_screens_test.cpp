@@ -5,6 +5,7 @@
 #include "load/buffer_block.h"
 #include "load/picture_walk.h"
 #include "png/png_io.h"
+#include "support/json_schema.h"
 #include "support/device_dir.h"
 #include "support/picture_bytes.h"
 #include "support/png_file.h"
@@ -171,14 +172,6 @@ INSTANTIATE_TEST_SUITE_P(Files, Stops,
                                          StopCase{.name = "mixed", .file = "MIXED.P"}),
                          RowName());
 
-// The JSON schema of --info --json, as the manual page gives it.
-std::string info_schema() {
-    const std::string page = read_file(std::string(ZRVL_SOURCE_DIR) + "/man/zrvunpack.1.scd");
-    const size_t heading = page.find("# JSON SCHEMA");
-    const size_t start = page.find("```\n", heading) + 4;
-    return page.substr(start, page.find("```", start) - start);
-}
-
 // One picture as the loader's walk finds it, for the figures of --info.
 struct Walked {
     int16_t image_type, x0, y0, width, height;
@@ -215,13 +208,7 @@ TEST(Info, JsonFollowsItsSchemaAndTheLoadersWalk) {
     Scene scene;
     const ProcessResult r = scene.run("zrvunpack", {"--info", "--json", "*", "GONE.ZRV"});
     EXPECT_EQ(r.exit_code, 1);
-    write_file(scene.file("info.json"), r.out);
-    write_file(scene.file("schema.json"), info_schema());
-    const ProcessResult valid = run_process(
-        "/usr/bin/python3",
-        {"-c", "import json, sys, jsonschema; jsonschema.validate(json.load(open(sys.argv[1])), json.load(open(sys.argv[2])))",
-         scene.file("info.json"), scene.file("schema.json")});
-    EXPECT_EQ(valid.exit_code, 0) << valid.err;
+    EXPECT_TRUE(follows_schema(r.out, man_page_schema("zrvunpack.1")));
     const nlohmann::json info = nlohmann::json::parse(r.out);
     const std::vector<std::string> names = {"CARD.ZRV", "CUT.ZRV",  "HIGH.ZRV", "LANDSCAP.ZRV",
                                             "MIXED.P",  "STRAY.ZRV", "TILED.P", "TILES.P"};

@@ -2,7 +2,7 @@
 //
 //   png FILE [--scale N] [--aspect[=1:1|4:3]] [--text]   the visible screen as an indexed PNG
 //   dump FILE / load FILE             planes 0..3 (bytes 0..31,999 each), then the 48 palette bytes
-//   status                            the display state, one "key: value" a line
+//   status [--json]                   the display state, one "key: value" a line, or JSON
 //   text [--clear]                    the text screen's 25 rows as UTF-8, or blanks them
 //   machine normal|hires              sets the machine kind
 //   key TEXT / --code N / --name KEY  puts keys in the machine's key buffer
@@ -10,11 +10,11 @@
 //   reset                             back to the power-on state
 // FILE "-" is standard output or input.
 #include "record.h"
+#include "status.h"
 
 #include "command_line/command_line.h"
 #include "host/file_replace.h"
 #include "host/device_file.h"
-#include "host/key_waiter.h"
 #include "host/program_exit.h"
 #include "host/shown_name.h"
 #include "host/unifont.h"
@@ -45,7 +45,7 @@ const char kUsage[] =
     "usage: pc98screen png FILE [--scale N] [--aspect[=1:1|4:3]] [--text]\n"
     "       pc98screen dump FILE\n"
     "       pc98screen load FILE\n"
-    "       pc98screen status\n"
+    "       pc98screen status [--json]\n"
     "       pc98screen text [--clear]\n"
     "       pc98screen machine normal|hires\n"
     "       pc98screen key TEXT | --code N | --name KEY\n"
@@ -115,26 +115,6 @@ void load_bytes(ScreenDevice& s, const std::string& bytes) {
     std::memcpy(s.palette, bytes.data() + kPlaneCount * kPlaneVisibleBytes, sizeof s.palette);
 }
 
-void print_status(const ScreenDevice& s) {
-    auto on_off = [](uint8_t v) { return v ? "on" : "off"; };
-    std::printf("machine: %s\n", s.hires ? "hires" : "normal");
-    std::printf("analog_mode: %s\n", on_off(s.analog_mode));
-    std::printf("mode_640x400: %s\n", on_off(s.mode_640x400));
-    std::printf("graphics: %s\n", on_off(s.graphics_on));
-    std::printf("text: %s\n", s.text_hidden ? "off" : "on");
-    std::printf("grcg_mode: 0x%02x\n", s.grcg_mode);
-    std::printf("grcg_tiles: 0x%02x 0x%02x 0x%02x 0x%02x\n", s.grcg_tile[0], s.grcg_tile[1], s.grcg_tile[2],
-                s.grcg_tile[3]);
-    std::printf("palette:");
-    for (const auto& entry : s.palette) std::printf(" %02x%02x%02x", entry[0], entry[1], entry[2]);
-    std::printf("\n");
-    std::printf("function_keys: %s\n", on_off(s.text.function_keys_shown));
-    std::printf("cursor: %s\n", on_off(s.text.cursor_shown));
-    std::printf("cursor_position: %d,%d\n", s.text.cursor_row + 1, s.text.cursor_column + 1);
-    std::printf("keys_waiting: %d\n", key_queue_count(s.keys));
-    std::printf("waiting_for_key: %s\n", is_waiting_for_key(s) ? "yes" : "no");
-}
-
 // The text screen as shown, one line a row, trailing blanks cut; a control code that
 // another program left in a cell shows as '?', so that the cells cannot steer the terminal.
 void print_text(const TextScreen& t) {
@@ -165,6 +145,7 @@ const option kOptions[] = {
     {"code", required_argument, nullptr, 'c'},   {"name", required_argument, nullptr, 'n'},
     {"idle", required_argument, nullptr, 'i'},   {"max", required_argument, nullptr, 'm'},
     {"max-pause", required_argument, nullptr, 'p'}, {"run", no_argument, nullptr, 'r'},
+    {"json", no_argument, nullptr, 'j'},
 };
 
 // The option's value as seconds (above 0, at most a day), in display frames (at least one).
@@ -300,6 +281,14 @@ int run(int argc, char** argv) {
     if (command == "key") return command_key(r);
     if (command == "text") return command_text(r);
     if (command == "record") return command_record(r);
+    if (command == "status") {
+        check_options(r, "j");
+        if (!rest.empty()) usage_error("status takes no arguments");
+        const ScreenDevice& s = screen_device_read_only_or_exit();
+        std::fputs((r.options.find('j') != std::string::npos ? status_json(s) : status_text(s)).c_str(), stdout);
+        check_printed();
+        return 0;
+    }
     check_options(r, "");
     if (command == "dump" || command == "load") {
         if (rest.size() != 1) usage_error(command + " needs one FILE");
@@ -324,11 +313,9 @@ int run(int argc, char** argv) {
         screen_device_or_exit().hires = rest[0] == "hires" ? 1 : 0;
         return 0;
     }
-    if (command == "status" || command == "reset") {
+    if (command == "reset") {
         if (!rest.empty()) usage_error(command + " takes no arguments");
-        if (command == "status") print_status(screen_device_read_only_or_exit());
-        else screen_power_on(screen_device_or_exit());
-        check_printed();
+        screen_power_on(screen_device_or_exit());
         return 0;
     }
     usage_error("unknown command '" + command + "'");
