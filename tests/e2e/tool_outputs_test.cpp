@@ -53,18 +53,43 @@ int whole_files(const std::string& folder) {
     return files;
 }
 
+// Runs zrvunpack on the file in the directory and kills it once `written` files stand under
+// their final names in out/ (or after 20 s): whether it was still running then.
+bool unpack_and_kill_after(const std::string& dir, size_t written) {
+    const pid_t pid = start_child(
+        [&] { exec_program(bin_path("zrvunpack"), {"-q", "-o", "out", "MANY.P"}, {{"PC98_SCREEN", dir + "/screen.dev"}}); },
+        {.in = -1, .out = -1, .err = -1, .cwd = dir, .unprivileged = false});
+    EXPECT_GT(pid, 0);
+    const auto entries = [&] {
+        std::error_code ignored;
+        size_t n = 0;
+        for (auto it = fs::directory_iterator(dir + "/out", ignored); !ignored && it != fs::directory_iterator(); ++it)
+            n += it->path().filename().string().rfind(".partial-", 0) != 0;
+        return n;
+    };
+    int status = 0;
+    bool running = true;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         entries() < written && std::chrono::steady_clock::now() < until;) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    kill(pid, SIGKILL);
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) running = false;
+    return running;
+}
+
 TEST(CutOff, AKilledUnpackLeavesOnlyWholeFiles) {
     TempDir dir;
     std::string file;
     for (int i = 0; i < 600; ++i) file += tiny_zrv(i % 80, i % 400, "abcd");
     write_file(dir.file("MANY.P"), file);
-    int most = 0;
-    for (int ms : {5, 15, 30, 60, 120}) {
+    // Cut off early, midway and late: only whole files stand under their names each time.
+    for (size_t written : {1, 40, 400}) {
         fs::remove_all(dir.file("out"));
-        run_and_kill(bin_path("zrvunpack"), {"-q", "-o", "out", "MANY.P"}, dir.path, ms);
-        if (fs::exists(dir.file("out"))) most = std::max(most, whole_files(dir.file("out")));
+        EXPECT_TRUE(unpack_and_kill_after(dir.path, written)) << "zrvunpack had ended before " << written << " files";
+        EXPECT_GT(whole_files(dir.file("out")), 0) << written;
     }
-    EXPECT_GT(most, 0);  // some run was cut off after it had written files
 }
 
 TEST(CutOff, AKilledPackLeavesTheEarlierFileWhole) {
