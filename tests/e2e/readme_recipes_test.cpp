@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -142,10 +143,11 @@ const std::vector<StandIn> kStandIns = {
                    "file named is the package the recipe made"},
 };
 
-// The line to run for a recipe's line: its stand-in, or the line itself.
+// The line to run for a recipe's line: its stand-in, saying in the script (shown when the
+// recipe fails) what it stands in for and why, or the line itself.
 std::string runnable(const std::string& line) {
     for (const StandIn& s : kStandIns)
-        if (command_of(line) == s.command) return s.stand_in + "  # stands in for: " + s.command;
+        if (command_of(line) == s.command) return s.stand_in + "  # for " + s.command + ": " + s.covered_by;
     return line;
 }
 
