@@ -161,14 +161,16 @@ struct RecipeRoot {
 
     // The variables a recipe runs with on top of the test's: a Debian system's own PATH
     // (no program of this machine's /usr/local taken for Debian's), the home and device
-    // of its own. The script unsets those of a desktop (kUnset).
-    std::map<std::string, std::string> env() const {
+    // of its own. The script unsets those of a desktop (kUnset). GdkPixbuf's programs,
+    // built without the sanitizer, need its runtime preloaded to load the module of a
+    // sanitized build; it is preloaded only into a recipe that runs them, since in the
+    // machine's other programs (troff, say) it finds faults of theirs.
+    std::map<std::string, std::string> env(bool runs_gdk_pixbuf) const {
         std::map<std::string, std::string> env = {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"},
                                                   {"HOME", home},
                                                   {"PC98_SCREEN", dir.file("screen.dev")},
                                                   {"ZRVL_SOURCE", ZRVL_SOURCE_DIR}};
-        // The desktop's programs, built without the sanitizer, load the sanitized module.
-        if (*ZRVL_ASAN_RUNTIME) {
+        if (*ZRVL_ASAN_RUNTIME && runs_gdk_pixbuf) {
             env["LD_PRELOAD"] = ZRVL_ASAN_RUNTIME;
             env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
         }
@@ -179,8 +181,9 @@ struct RecipeRoot {
     // goes on as after a key.
     ProcessResult run(const std::string& script) const {
         write_file(scripts.file("recipe.sh"), script);
+        const bool runs_gdk_pixbuf = script.find("gdk-pixbuf") != std::string::npos;
         return run_process("/bin/bash", {scripts.file("recipe.sh")},
-                           {.cwd = dir.path, .env = env(), .close_stdin = true, .time_limit = 300});
+                           {.cwd = dir.path, .env = env(runs_gdk_pixbuf), .close_stdin = true, .time_limit = 300});
     }
 
     TempDir dir;
