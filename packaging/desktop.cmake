@@ -2,7 +2,7 @@
 # thumbnailer that runs zrvthumb, and the GdkPixbuf loader module in GdkPixbuf's loaders
 # directory, as it lies under GdkPixbuf's own prefix (lib/<triplet>/gdk-pixbuf-2.0/2.10.0/
 # loaders on Debian). No cache is made here: a package's triggers renew the MIME
-# database and the loaders' cache, and a prefix install is pointed at them (README).
+# database and the loaders' cache, and a prefix install is pointed at them (zrvthumb(1)).
 find_package(PkgConfig REQUIRED)
 pkg_get_variable(gdk_pixbuf_prefix gdk-pixbuf-2.0 prefix)
 pkg_get_variable(gdk_pixbuf_moduledir gdk-pixbuf-2.0 gdk_pixbuf_moduledir)
