@@ -8,6 +8,7 @@
 #include "command_line/command_line.h"
 #include "host/device_file.h"
 #include "host/program_exit.h"
+#include "host/shown_name.h"
 #include "host/unifont.h"
 #include "png/png_io.h"
 
@@ -52,7 +53,7 @@ int write_once(const std::string& path, const WindowOptions& options) {
     const IndexedImage frame = monitor_frame(s, options.text_layer ? &font : nullptr, TextBlink{}, options.shape);
     const Status written = write_indexed_png(path, frame);
     if (written.ok()) return 0;
-    std::cerr << "pc98view: " << path << ": " << written.error << "\n";
+    std::cerr << "pc98view: " << shown_name(path) << ": " << shown_name(written.error) << "\n";
     return 1;
 }
 

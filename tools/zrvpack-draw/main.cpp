@@ -1,6 +1,7 @@
 // zrvpack-draw: the procedural 16-colour sample pictures, written as indexed PNGs.
 #include "command_line/command_line.h"
 #include "dither/dither.h"
+#include "host/shown_name.h"
 #include "png/png_io.h"
 #include "render/pixel_shape.h"
 
@@ -208,7 +209,7 @@ int main(int argc, char** argv) {
     else walk.usage_error("no picture named " + name);
     set_pixel_shape(image, shape);  // drawn for the 640 x 400 screen
     if (Status written = write_indexed_png(output, image); !written.ok()) {
-        std::fprintf(stderr, "zrvpack-draw: %s: %s\n", output.c_str(), written.error.c_str());
+        std::fprintf(stderr, "zrvpack-draw: %s: %s\n", shown_name(output).c_str(), shown_name(written.error).c_str());
         return 1;
     }
     return 0;
