@@ -162,11 +162,17 @@ TEST(Pc98ScreenRecord, APFileGivesAFrameAPicture) {
     ASSERT_EQ(recording.finish(), 0) << recording.out();
     const GifRead gif = read_gif(dev.dir.file("three.gif"));
     ASSERT_EQ(gif.error, "");
-    ASSERT_EQ(gif.frames.size(), 1 + expected.size());  // the screen before, then each picture
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(gif.frames[i + 1].shown.rgb, expected[i].rgb) << "picture " << i;
-        EXPECT_GE(gif.frames[i + 1].delay, 25) << "picture " << i;  // shown about 300 ms
+    // The screen before, then each picture shown through its wait (about 300 ms). A frame
+    // may also catch the loader between its steps (the graphics just switched on, a palette
+    // written before its planes): such a frame lasts a moment and is never a picture's.
+    std::vector<const GifFrameRead*> waited;
+    for (size_t i = 1; i < gif.frames.size(); ++i) {
+        EXPECT_NE(gif.frames[i].shown.rgb, gif.frames[i - 1].shown.rgb) << "frame " << i << " repeats";
+        if (gif.frames[i].delay >= 25) waited.push_back(&gif.frames[i]);
     }
+    ASSERT_EQ(waited.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(waited[i]->shown.rgb, expected[i].rgb) << "picture " << i;
+    EXPECT_EQ(gif.frames.back().shown.rgb, expected.back().rgb);
 }
 
 // The shape and the scale as pc98screen png draws them, and the text layer with --text.
