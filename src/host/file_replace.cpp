@@ -54,7 +54,7 @@ Status pending_file_open(const std::string& path, PendingFile& file) {
     file.path = path;
     file.temp = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + partial_prefix() +
                 std::to_string(getpid()) + "-XXXXXX";
-    file.fd = mkstemp(file.temp.data());
+    file.fd = mkostemp(file.temp.data(), O_CLOEXEC);  // not into a command run beside the writer
     if (file.fd < 0) return failed(std::string("cannot create a temporary file beside it: ") + std::strerror(errno));
     // mkstemp makes the file private; give it the mode of an ordinary new file.
     const mode_t mask = umask(0);

@@ -2,14 +2,13 @@
 #include "output_file.h"
 
 #include "host/fd_write.h"
+#include "host/file_replace.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -25,8 +24,11 @@ std::string directory_of(const std::string& path) {
 }  // namespace
 
 OutputFile::~OutputFile() {
-    if (fd_ >= 0) close(fd_);
-    if (!temp_.empty()) unlink(temp_.c_str());
+    if (path_ == "-") {
+        if (fd_ >= 0) close(fd_);
+    } else if (file_.fd >= 0) {
+        pending_file_abandon(file_);
+    }
 }
 
 Status OutputFile::open(const std::string& path) {
@@ -37,14 +39,8 @@ Status OutputFile::open(const std::string& path) {
         if (fd_ < 0) return from_errno(std::string("cannot make a temporary file in ") + P_tmpdir);
         return succeeded();
     }
-    std::string temp = directory_of(path) + "/.partial-XXXXXX";
-    fd_ = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd_ < 0) return from_errno("cannot create a temporary file beside " + path);
-    temp_ = temp;
-    // mkstemp makes the file private; give it the mode of an ordinary new file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd_, 0666 & ~mask) != 0) return from_errno(temp_);
+    if (Status opened = pending_file_open(path, file_); !opened.ok()) return failed(path + ": " + opened.error);
+    fd_ = file_.fd;
     return succeeded();
 }
 
@@ -80,12 +76,8 @@ Status OutputFile::commit() {
             at += n;
         }
     }
-    if (fsync(fd_) != 0) return from_errno("cannot write " + path_);
-    const int closed = close(fd_);
     fd_ = -1;
-    if (closed != 0) return from_errno("cannot write " + path_);
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0) return from_errno("cannot write " + path_);
-    temp_.clear();
+    if (Status renamed = pending_file_commit(file_); !renamed.ok()) return failed("cannot write " + path_ + ": " + renamed.error);
     // The new name reaches the disk with the directory.
     const int dir = ::open(directory_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool synced = dir >= 0 && fsync(dir) == 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/status.h"
+#include "host/file_replace.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,8 @@ public:
     Status commit();
 
 private:
-    std::string path_, temp_;
-    int fd_ = -1;
+    std::string path_;
+    PendingFile file_;  // a named output's temporary file
+    int fd_ = -1;       // the file written: file_'s, or the unnamed one for standard output
     uint64_t size_ = 0;
 };
