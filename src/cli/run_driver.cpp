@@ -82,7 +82,7 @@ void handle_file_argument(Run& run, ScreenDevice& s, std::string path) {
     }
     const std::string directory = dos_directory_part(path);
     for (const DosMatch& match : matches) {
-        if (!set_picture_kind(run.file, dos_extension_part(match.upper_name))) continue;
+        if (!set_picture_kind(run.file, match.upper_name)) continue;
         console_print_name(text_found_fmt, match.upper_name.c_str());
         set_rgb_path(run.file, match.upper_name);
         const std::string file_path = directory + match.name;

@@ -1,20 +1,15 @@
 // The kind and palette file of the picture file a run shows.
 #include "cli/run_file.h"
 
+#include "load/picture_file_kind.h"
 #include "pc98/dos_names.h"
 
 #include <cstdio>
 
-bool set_picture_kind(RunFile& file, const std::string& extension) {
-    const std::string upper = dos_upper(extension);
-    if (upper == ".ZRV") {
-        file.is_p_file = 0;
-    } else if (upper == ".P") {
-        file.is_p_file = 1;
-    } else {
-        return false;
-    }
-    return true;
+bool set_picture_kind(RunFile& file, const std::string& name) {
+    const PictureFileKind kind = picture_file_kind(name);
+    file.is_p_file = kind == PictureFileKind::kP;
+    return kind != PictureFileKind::kNone;
 }
 
 void set_rgb_path(RunFile& file, const std::string& upper_name) {

@@ -16,8 +16,8 @@ struct RunFile {
     uint8_t palette_file_off = 0;      // 1: no palette file for this picture file (the user's could not be set aside)
 };
 
-// Sets is_p_file from an extension, case ignored: true for ".ZRV" and ".P", false otherwise.
-bool set_picture_kind(RunFile& file, const std::string& extension);
+// Sets is_p_file from a name's extension, case ignored: true for ".ZRV" and ".P", false otherwise.
+bool set_picture_kind(RunFile& file, const std::string& name);
 
 // The palette file of a found name: its upper-case base name with ".RGB", no directory.
 void set_rgb_path(RunFile& file, const std::string& upper_name);

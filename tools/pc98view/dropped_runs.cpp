@@ -2,7 +2,7 @@
 #include "dropped_runs.h"
 
 #include "host/saver_launch.h"
-#include "pc98/dos_names.h"
+#include "load/picture_file_kind.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -56,8 +56,7 @@ DroppedRuns::~DroppedRuns() {
 
 Status DroppedRuns::queue(const std::string& path) {
     const std::string name = std::filesystem::path(path).filename().string();
-    const std::string extension = dos_upper(dos_extension_part(name));
-    if (extension != ".ZRV" && extension != ".P") return failed("not a .ZRV or .P file");
+    if (picture_file_kind(name) == PictureFileKind::kNone) return failed("not a .ZRV or .P file");
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return failed(std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return failed("not a file");

@@ -6,13 +6,14 @@
 #include "command_line/command_line.h"
 #include "host/shown_name.h"
 #include "input_file/input_file.h"
+#include "load/picture_file_kind.h"
 #include "manifest/palette_files.h"
+#include "pc98/dos_names.h"
 #include "pc98/screen.h"
 #include "png/colour_match.h"
 #include "png/png_io.h"
 #include "zrv_encoder/picture_pack.h"
 
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -75,15 +76,10 @@ bool parse_at(const std::string& text, int64_t& x, int64_t& y) {
     return at == end && x >= 0 && y >= 0;
 }
 
-// True when the name ends in .ZRV or .P, in any letter case.
+// True when the name ends in .ZRV or .P, in any letter case, after a name of its own.
 bool picture_file_name(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = base.find_last_of('.');
-    if (dot == std::string::npos || dot == 0) return false;
-    std::string ext = base.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return ext == "ZRV" || ext == "P";
+    const std::string file = path.substr(dos_directory_part(path).size());
+    return picture_file_kind(file) != PictureFileKind::kNone && file.size() > dos_extension_part(file).size();
 }
 
 // Says why the work failed; exit code 1.

@@ -3,15 +3,10 @@
 
 #include "host/dos_find.h"
 #include "input_file/input_file.h"
+#include "load/picture_file_kind.h"
 #include "pc98/dos_names.h"
 
 namespace {
-
-// The kind of a file by its extension: 1 for .P, 0 for .ZRV, -1 for any other.
-int picture_kind(const std::string& file) {
-    const std::string extension = dos_upper(dos_extension_part(file));
-    return extension == ".P" ? 1 : extension == ".ZRV" ? 0 : -1;
-}
 
 // The file name without its extension.
 std::string base_of(const std::string& file) { return file.substr(0, file.size() - dos_extension_part(file).size()); }
@@ -34,7 +29,7 @@ InputName found(const std::string& shown, const std::string& path, const std::st
     input.path = path;
     input.file = file;
     input.name = base_of(file);
-    input.is_p_file = picture_kind(file) == 1;
+    input.is_p_file = picture_file_kind(file) == PictureFileKind::kP;
     return input;
 }
 
@@ -56,7 +51,7 @@ std::vector<InputName> find_inputs(const std::vector<std::string>& arguments, co
             continue;
         }
         const bool named = !has_wildcard(argument) && !dos_extension_part(argument).empty();
-        if (named && picture_kind(argument) < 0) {
+        if (named && picture_file_kind(argument) == PictureFileKind::kNone) {
             inputs.push_back(refused(argument, "not a .ZRV or .P file"));
             continue;
         }
@@ -65,7 +60,7 @@ std::vector<InputName> find_inputs(const std::vector<std::string>& arguments, co
         const std::string directory = dos_directory_part(pattern);
         size_t pictures = 0;
         for (const DosMatch& match : dos_find_files(search, pattern)) {
-            if (picture_kind(match.name) < 0) continue;
+            if (picture_file_kind(match.name) == PictureFileKind::kNone) continue;
             inputs.push_back(found(directory + match.name, directory + match.name, match.name));
             ++pictures;
         }
