@@ -128,17 +128,16 @@ TEST(ChangingInput, ANameThatBecomesAFifoNeverHangsTheRun) {
         }
     });
     ASSERT_GT(renamer, 0);
-    int hung = 0, runs = 0;
-    for (const auto end = Clock::now() + std::chrono::seconds(20); runs < 300 && Clock::now() < end; ++runs) {
+    constexpr int kRuns = 100;
+    int hung = 0;
+    for (int run = 0; run < kRuns; ++run) {
         ProcessOptions options = scene.options();
-        options.time_limit = 5;
-        const ProcessResult run = run_process("zrvl", {"X.ZRV"}, options);
-        if (run.exit_code != 0) ++hung;
+        options.time_limit = 5;  // a run that waits on the FIFO is ended, and counted
+        if (run_process("zrvl", {"X.ZRV"}, options).exit_code != 0) ++hung;
     }
     kill(renamer, SIGKILL);
     finish_child(renamer);
-    EXPECT_EQ(hung, 0) << "of " << runs << " runs";
-    EXPECT_GE(runs, 100);
+    EXPECT_EQ(hung, 0) << "of " << kRuns << " runs";
 }
 
 }  // namespace

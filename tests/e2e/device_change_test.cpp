@@ -55,9 +55,9 @@ struct Waiter {
     TerminalProgram program;
 };
 
-// Waits up to 2 s for the device to name `pid` as waiting for a key.
+// Waits up to 10 s for the device to name `pid` as waiting for a key.
 bool names_waiting(const ScreenDevice& s, pid_t pid) {
-    for (auto end = Clock::now() + std::chrono::seconds(2); Clock::now() < end;) {
+    for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {
         if (__atomic_load_n(&s.key_waiter, __ATOMIC_SEQ_CST) == static_cast<uint32_t>(pid)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -4,6 +4,7 @@
 // it, and the refusals.
 #include "palette/output.h"
 #include "render/screen_image.h"
+#include "support/child.h"
 #include "support/device_dir.h"
 #include "support/gif_file.h"
 #include "support/picture_bytes.h"
@@ -80,6 +81,13 @@ bool partial_left(const std::string& dir) {
     return found;
 }
 
+// The loader run by the recording waits for a key: the device names it, it is blocked
+// polling, and the key it was last given is taken.
+bool loader_waits(const ScreenDevice& s) {
+    const uint32_t waiter = __atomic_load_n(&s.key_waiter, __ATOMIC_SEQ_CST);
+    return waiter != 0 && key_queue_count(s.keys) == 0 && blocked_polling(static_cast<pid_t>(waiter));
+}
+
 // Hundredths of a second in a number of display frames.
 double centiseconds(int frames) { return frames * 100 / kFrameRate; }
 
@@ -150,12 +158,12 @@ TEST(Pc98ScreenRecord, APFileGivesAFrameAPicture) {
     TerminalProgram recording;
     recording.start("pc98screen", {"record", "three.gif", "--run", "--", bin_path("zrvl"), "-K", "THREE.P"},
                     dev.dir.path, {{"PC98_SCREEN", dev.device}});
-    // The loader, run by the recording, names itself as waiting; then a key every 300 ms
-    // reaches it in each of its waits (after each picture of the file, then after the file).
-    for (auto end = Clock::now() + std::chrono::seconds(10); !s.key_waiter && Clock::now() < end;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_NE(s.key_waiter, 0u) << recording.out();
+    // Each of the loader's waits (after each picture of the file, then after the file) is
+    // answered by a key 300 ms after it began.
     for (int wait = 0; wait < 4; ++wait) {
+        for (auto end = Clock::now() + std::chrono::seconds(10); !loader_waits(s) && Clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(loader_waits(s)) << "wait " << wait << ": " << recording.out();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         key_queue_put(s.keys, 'x');
     }

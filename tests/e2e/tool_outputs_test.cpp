@@ -82,7 +82,8 @@ bool unpack_and_kill_after(const std::string& dir, size_t written) {
 TEST(CutOff, AKilledUnpackLeavesOnlyWholeFiles) {
     TempDir dir;
     std::string file;
-    for (int i = 0; i < 600; ++i) file += tiny_zrv(i % 80, i % 400, "abcd");
+    // So many pictures that the last cut-off is still far from the end of the run.
+    for (int i = 0; i < 6000; ++i) file += tiny_zrv(i % 80, i % 400, "abcd");
     write_file(dir.file("MANY.P"), file);
     // Cut off early, midway and late: only whole files stand under their names each time.
     for (size_t written : {1, 40, 400}) {

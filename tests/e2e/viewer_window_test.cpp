@@ -185,16 +185,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, ViewerKeys,
 // Keys pressed in the window reach the key buffer as the machine's codes.
 TEST_F(ViewerWindow, KeysBecomeTheMachinesCodes) {
     ASSERT_TRUE(desk.open_viewer({}));
-    desk.x.press(desk.window, {"a", "shift+b", "Return", "BackSpace", "Tab", "Escape", "ctrl+a", "ctrl+z", "alt+x"});
-    std::string codes;
-    for (auto end = Clock::now() + std::chrono::seconds(5); codes.size() < 8 && Clock::now() < end;) {
-        const int code = key_queue_take(desk.screen().keys);
-        if (code >= 0) codes += static_cast<char>(code);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(codes, std::string("aB\r\b\t\x1b\x01\x1a"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(key_queue_take(desk.screen().keys), -1);  // Alt+X is the viewer's, and no command
+    // Alt+X is the viewer's, and no command: nothing stands between Ctrl+Z and the last x.
+    desk.x.press(desk.window, {"a", "shift+b", "Return", "BackSpace", "Tab", "Escape", "ctrl+a", "ctrl+z", "alt+x", "x"});
+    EXPECT_EQ(desk.keys_until('x'), std::string("aB\r\b\t\x1b\x01\x1ax"));
 }
 
 // Keys typed before the wait began are dropped by it, as the terminal's are.

@@ -17,10 +17,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -113,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Screens, testing::ValuesIn(kScreens), RowName())
 // The screen at each key wait of `zrvl -C -K -I FILE` on a terminal, as `pc98screen png`
 // writes it; the wait after a .P file's last picture, which shows nothing new, left out.
 std::vector<std::string> loader_stops(const Scene& scene, const std::string& file) {
-    DeviceDir& place = const_cast<DeviceDir&>(scene.place);
+    const DeviceDir& place = scene.place;
     TerminalProgram tty;
     tty.start("zrvl", {"-C", "-K", "-I", file}, place.dir.path, {{"PC98_SCREEN", place.device}});
     std::vector<std::string> stops;
@@ -132,10 +130,6 @@ std::vector<std::string> loader_stops(const Scene& scene, const std::string& fil
             drawn = printed;
         }
         tty.answer_wait(' ');
-        // The wait just answered still names the loader for a moment: let it go first.
-        for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-             place.screen().key_waiter == static_cast<uint32_t>(tty.pid()) && std::chrono::steady_clock::now() < end;)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(tty.finish(), 0);
     return stops;

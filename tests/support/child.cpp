@@ -3,12 +3,14 @@
 #include "support/unprivileged.h"
 
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 
 pid_t start_child(const std::function<void()>& body, const ChildOptions& options) {
     std::fflush(nullptr);
@@ -61,3 +63,13 @@ void as_from_a_shell() {
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
 }
+
+bool blocked_in_syscall(pid_t pid, long nr, const std::string& first_argument) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long now = -1;
+    std::string argument;
+    in >> now >> argument;
+    return now == nr && (first_argument.empty() || argument == first_argument);
+}
+
+bool blocked_polling(pid_t pid) { return blocked_in_syscall(pid, SYS_poll) || blocked_in_syscall(pid, SYS_ppoll); }

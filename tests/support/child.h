@@ -34,3 +34,9 @@ void as_from_a_shell();
 // The process id of a child that has ended and been waited for: an id that names no
 // running program, as one left behind by a program that was killed.
 pid_t ended_process_id();
+
+// Whether the process is blocked in the system call `nr`, its first argument as /proc
+// shows it `first_argument` (any, if empty).
+bool blocked_in_syscall(pid_t pid, long nr, const std::string& first_argument = "");
+// Whether it is blocked polling its input, as a program waiting for a key is.
+bool blocked_polling(pid_t pid);

@@ -218,20 +218,13 @@ int TerminalProgram::finish_status() {
     return status;
 }
 
-// The device names the program as waiting for a key; without a device, /proc tells
-// that it is blocked in a read of its standard input.
+// The device names the program as waiting for a key, and it is blocked polling for one:
+// right after a wait has read its key the mark still names it for a moment, and the next
+// key typed then would reach no wait. Without a device, /proc tells that it is blocked in
+// a read of its standard input.
 bool TerminalProgram::waits_for_key() {
-    if (device_.empty()) return in_read_of_stdin();
-    return key_waiter() == static_cast<uint32_t>(pid_);
-}
-
-// The process is blocked in read(0, ...), as /proc tells.
-bool TerminalProgram::in_read_of_stdin() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
-    long nr = -1;
-    std::string fd;
-    in >> nr >> fd;
-    return nr == SYS_read && fd == "0x0";
+    if (device_.empty()) return blocked_in_syscall(pid_, SYS_read, "0x0");
+    return key_waiter() == static_cast<uint32_t>(pid_) && blocked_polling(pid_);
 }
 
 // Read calls the process has completed.

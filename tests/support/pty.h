@@ -104,7 +104,6 @@ public:
 
 private:
     bool waits_for_key();
-    bool in_read_of_stdin() const;
     long reads_done() const;
     std::string device_;                  // the program's PC98_SCREEN, if it was given one
     const ScreenDevice* screen_ = nullptr;  // that device, once mapped
