@@ -25,3 +25,5 @@ IndexedImage placement_image(const ScreenDevice& s, int x0, int y0, int columns,
 
 // The 8-bit colours of a palette's 16 entries, each value v as (v & 15) * 17.
 std::vector<std::array<uint8_t, 3>> shown_colors(const Palette& palette);
+// The 4-bit register value that shows nearest to an 8-bit channel.
+inline uint8_t register_value(uint8_t channel) { return static_cast<uint8_t>((channel + 8) / 17); }

@@ -38,9 +38,6 @@ bool parse_colour_line(const std::string& line, Rgb& colour) {
     return true;
 }
 
-// The 4-bit register value nearest to an 8-bit channel.
-uint8_t register_value(uint8_t channel) { return static_cast<uint8_t>((channel + 8) / 17); }
-
 // The register bytes of a palette file's colours; numbers it does not list are 0.
 Palette registers_of(const ColourTarget& target) {
     Palette registers{};

@@ -124,7 +124,7 @@ Palette picture_palette(const PackPicture& picture) {
     const IndexedImage& image = picture.image;
     Palette palette{};
     for (size_t n = 0; n < image.colors.size() && n < kPaletteEntries; ++n)
-        for (int c = 0; c < 3; ++c) palette.rgb[3 * n + c] = static_cast<uint8_t>((image.colors[n][c] + 8) / 17);
+        for (int c = 0; c < 3; ++c) palette.rgb[3 * n + c] = register_value(image.colors[n][c]);
     return palette;
 }
 

@@ -89,7 +89,7 @@ Status take_new_colours(const PngColours& png, const ShownPalette& shown, const 
             if (free[n]) number = n;
         free[number] = false;
         target.rgb[number] = colour;
-        for (int c = 0; c < 3; ++c) palette.rgb[3 * number + c] = static_cast<uint8_t>((colour[c] + 8) / 17);
+        for (int c = 0; c < 3; ++c) palette.rgb[3 * number + c] = register_value(colour[c]);
         taken += (taken.empty() ? "" : ", ") + colour_text(colour) + " as " + std::to_string(number);
     }
     return succeeded();

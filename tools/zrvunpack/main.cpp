@@ -268,14 +268,18 @@ long unpack_parts(Run& run, const InputName& input, const LoadedFile& loaded) {
     manifest.source = input.file;
     manifest.preset = run.settings.preset_number;
     bool written = true;
+    const bool for_sheet = !run.sheet_path.empty();
+    size_t pictures = 0;
     auto take = [&](UnpackedPicture& p) {
-        const size_t i = manifest.pictures.size();
+        const size_t i = pictures++;
         const std::string png = p.outside_screen ? "" : png_name(input.name, i, static_cast<size_t>(count));
+        if (for_sheet) {
+            if (!png.empty()) sheet_add(run.sheet, p.image, png.substr(0, png.size() - 4));
+            return;
+        }
         manifest.pictures.push_back(manifest_entry(p, png));
-        const bool for_sheet = !run.sheet_path.empty();
-        if (!for_sheet) report_marks(run, input.shown, i, png, p);
+        report_marks(run, input.shown, i, png, p);
         if (png.empty()) return;
-        if (for_sheet) return sheet_add(run.sheet, p.image, png.substr(0, png.size() - 4));
         stamp(p.image, p.x0 * 8, p.y0, run.shape,
               {{"Source file", manifest.source},
                {"Picture", std::to_string(i)},
@@ -283,7 +287,7 @@ long unpack_parts(Run& run, const InputName& input, const LoadedFile& loaded) {
         written = write_picture_files(run, png, manifest.source + " picture " + std::to_string(i), p) && written;
     };
     unpack_pictures(loaded.input(), run.settings.preset_number, take);
-    if (!run.sheet_path.empty()) return count;
+    if (for_sheet) return count;
     const std::string json = manifest_json(manifest);
     const std::string path = (run.dir / (input.name + ".json")).string();
     written = write_text(run, path, json) && written;
