@@ -60,3 +60,18 @@ Status run_saver(const std::string& program, const std::string& first, const std
     }
     return succeeded();
 }
+
+std::vector<std::string> environment_on_device(const std::string& device_path) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "PC98_SCREEN=", 12) != 0) env.emplace_back(*e);
+    env.push_back("PC98_SCREEN=" + device_path);
+    return env;
+}
+
+std::vector<char*> exec_vector(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}

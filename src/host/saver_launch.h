@@ -4,6 +4,7 @@
 #include "base/status.h"
 
 #include <string>
+#include <vector>
 
 // Starts the program with exactly the given arguments, never through a shell, with
 // default signal handling (also for what the loader ignores: Ctrl+C, a closed pipe) and an
@@ -13,3 +14,9 @@ Status run_saver(const std::string& program, const std::string& first, const std
 
 // The path of a program of that name beside the running program, or "" when there is none there.
 std::string program_beside_self(const std::string& name);
+
+// This process's environment with PC98_SCREEN naming the device at `device_path`, for a
+// program run on that device.
+std::vector<std::string> environment_on_device(const std::string& device_path);
+// The strings as exec and posix_spawn take them: pointers to each, then a null pointer.
+std::vector<char*> exec_vector(std::vector<std::string>& strings);

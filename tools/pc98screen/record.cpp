@@ -2,6 +2,7 @@
 #include "record.h"
 
 #include "host/exit_guard.h"
+#include "host/saver_launch.h"
 #include "host/vsync_clock.h"
 
 #include <signal.h>
@@ -11,8 +12,6 @@
 
 #include <algorithm>
 #include <cstring>
-
-extern char** environ;
 
 namespace {
 
@@ -31,16 +30,8 @@ void catch_ending_signals() {
 
 // Starts the command with PC98_SCREEN naming the device; its own signal handling is the default.
 Status start_command(const RecordRequest& r, pid_t& pid) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "PC98_SCREEN=", 12) != 0) env.emplace_back(*e);
-    env.push_back("PC98_SCREEN=" + r.device_path);
-    std::vector<std::string> args = r.command;
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    for (std::string& e : env) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
+    std::vector<std::string> args = r.command, env = environment_on_device(r.device_path);
+    const std::vector<char*> argv = exec_vector(args), envp = exec_vector(env);
     const int started = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data());
     return started == 0 ? succeeded() : failed(r.command[0] + ": " + std::strerror(started));
 }

@@ -15,29 +15,13 @@
 #include <filesystem>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-// The environment of the run: this one with PC98_SCREEN naming the viewer's device.
-std::vector<std::string> run_environment(const std::string& device_path) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "PC98_SCREEN=", 12) != 0) env.emplace_back(*e);
-    env.push_back("PC98_SCREEN=" + device_path);
-    return env;
-}
 
 // Starts `zrvl -C -K FILE` with its standard input the read end of `keys`; the process id.
 Status start_loader(const std::string& file, const std::string& device_path, const int (&keys)[2], pid_t& pid) {
     const std::string beside = program_beside_self("zrvl");
-    std::vector<std::string> args = {"zrvl", "-C", "-K", file};
-    std::vector<std::string> env = run_environment(device_path);
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    for (std::string& e : env) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
+    std::vector<std::string> args = {"zrvl", "-C", "-K", file}, env = environment_on_device(device_path);
+    const std::vector<char*> argv = exec_vector(args), envp = exec_vector(env);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, keys[0], STDIN_FILENO);
