@@ -92,8 +92,9 @@ bool loader_waits(const ScreenDevice& s) {
 double centiseconds(int frames) { return frames * 100 / kFrameRate; }
 
 // -K0's closing fade writes 20 steps, the first the palette already shown; each of the 19
-// others is a frame of its own in its exact colours, shown one display frame, the delays
-// (hundredths of a second) carrying their rounding so that together they last 19 frames.
+// others is a frame of its own in its exact colours. Each but the last is shown one display
+// frame, the delays (hundredths of a second) carrying their rounding so that together they
+// last 18 frames; the last lasts until the recording sees the loader end.
 TEST(Pc98ScreenRecord, AFadeHasAFrameAStepInItsColoursAndLastsItsFrames) {
     DeviceDir dev;
     ScreenDevice& s = dev.screen();
@@ -122,12 +123,16 @@ TEST(Pc98ScreenRecord, AFadeHasAFrameAStepInItsColoursAndLastsItsFrames) {
     for (size_t step = 1; step < steps.size(); ++step) {
         const GifFrameRead& frame = gif.frames[first + step];
         EXPECT_EQ(frame.colours, colours_of(steps[step])) << "step " << step;
-        EXPECT_TRUE(frame.delay == 1 || frame.delay == 2) << "step " << step << ": " << frame.delay;
-        fade_cs += frame.delay;
+        if (step + 1 < steps.size()) {
+            EXPECT_TRUE(frame.delay == 1 || frame.delay == 2) << "step " << step << ": " << frame.delay;
+            fade_cs += frame.delay;
+        } else {
+            EXPECT_GE(frame.delay, 1) << "the last step";
+        }
         write_palette_registers(s, steps[step]);
         EXPECT_EQ(frame.shown.rgb, screen_png(dev).rgb) << "step " << step;
     }
-    EXPECT_LE(std::abs(fade_cs - centiseconds(19)), 1.0) << fade_cs;
+    EXPECT_LE(std::abs(fade_cs - centiseconds(18)), 1.0) << fade_cs;
     EXPECT_FALSE(partial_left(dev.dir.path));
 }
 
