@@ -66,7 +66,6 @@ const ZrvLists = (() => {
         else if (start + size > seen + extent()) scrollTo((start + size - extent()) / ratio());
         render();
       },
-      render,
     };
   }
 

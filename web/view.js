@@ -90,7 +90,6 @@ const ZrvView = (() => {
       canvas.classList.toggle('smooth', smooth);
       box.classList.toggle('beside', beside);
       zoom.options[0].textContent = `fit (${zoom.value === 'fit' && !smooth ? `${scale}×` : 'to the window'})`;
-      return smooth ? 0 : scale;
     }
 
     // The registers: each colour with its raw values, as hex digits (two a value past 15).
@@ -129,7 +128,7 @@ const ZrvView = (() => {
       // After a change of shape: the canvas's own size first, then its size on the page.
       reshape() {
         paint();
-        return layout();
+        layout();
       },
       layout,
       fourThree,

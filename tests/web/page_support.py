@@ -32,6 +32,8 @@ TIMEOUT = 20
 # The device's key_waiter, the process id of a program waiting for a key: after the planes
 # (the 262,240 bytes of a version-1 device) and the key buffer (136 bytes).
 KEY_WAITER_OFFSET = 262240 + 136
+# poll and ppoll on x86_64, where a waiting zrvl sleeps between looks at its two inputs.
+POLL_SYSCALLS = {"7", "271"}
 
 
 def run(args, **kwargs):
@@ -118,7 +120,12 @@ class ZrvlRun:
         with open(self.env["PC98_SCREEN"], "rb") as device:
             device.seek(KEY_WAITER_OFFSET)
             raw = device.read(4)
-        return len(raw) == 4 and int.from_bytes(raw, "little") == self.process.pid
+        if len(raw) != 4 or int.from_bytes(raw, "little") != self.process.pid:
+            return False
+        # zrvl reads a key before it gives up the mark: only a zrvl asleep in poll is in
+        # a wait that has yet to take its key.
+        with open(f"/proc/{self.process.pid}/syscall") as syscall:
+            return syscall.read().split(" ", 1)[0] in POLL_SYSCALLS
 
     def next_wait(self):
         """Waits for the next key wait: True, or False once zrvl has ended."""

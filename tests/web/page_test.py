@@ -501,10 +501,29 @@ class Paging(PageTest):
             self.assert_same_screen(page.canvas(), stops[expected].screen, f"stop {expected} after {button}")
 
 
+# The page's clock and frames driven from the test: each frame moves the clock on 5 ms,
+# less than the display's period, so a page that keeps pace paints every step of the fade
+# once; zrvPaints counts the screen's paints.
+FRAMES_BY_HAND = """
+const screen = document.getElementById('screen');
+const put = CanvasRenderingContext2D.prototype.putImageData;
+window.zrvPaints = 0;
+CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+  if (this.canvas === screen) window.zrvPaints += 1;
+  return put.apply(this, args);
+};
+let now = performance.now();
+performance.now = () => now;
+window.requestAnimationFrame = (tick) => setTimeout(() => { now += 5; tick(now); }, 0);
+window.cancelAnimationFrame = (id) => clearTimeout(id);
+"""
+
+
 class Fade(PageTest):
     """Past the last stop the closing fade runs, and ends where zrvl's ends."""
 
     def check_fade(self, zrvl_options, page_options):
+        """The fade on the page's frames driven by hand: how many times it painted the screen."""
         paths = [self.files["KINDS.P"]]
         stops, final = zrvl_stops(zrvl_options, paths)
         page = self.page()
@@ -512,17 +531,15 @@ class Fade(PageTest):
         page.open(paths)
         for _ in stops[1:]:
             page.key(" ")
-        started = time.monotonic()
+        page.js(FRAMES_BY_HAND)
         page.key(" ", "fading", "faded")
         page.wait_for(lambda: page.state() == "faded")
-        elapsed = time.monotonic() - started
         self.assert_same_screen(page.canvas(), final, f"after the fade {zrvl_options}")
-        return elapsed
+        return page.js("return zrvPaints")
 
     def test_fade_down_to_black(self):
-        elapsed = self.check_fade(["-K0"], {"fade_tone": 0})
-        # 20 steps at 56.42 Hz take about 354 ms; a fade that skipped its frames would take none.
-        self.assertGreater(elapsed, 0.3)
+        # Tones 100, 95, ... 5: one paint for each, none passed over.
+        self.assertEqual(self.check_fade(["-K0"], {"fade_tone": 0}), 20)
 
     def test_fade_up_from_a_dim_tone(self):
         self.check_fade(["-V50", "-K100"], {"tone": 50, "fade_tone": 100})
