@@ -6,7 +6,9 @@
 // past the loaded data. The width test follows the step, so a width of 0 or less acts as
 // 1. Offsets wrap at 16 bits; those of 32,000 and more reach the planes' off-screen memory.
 // Each copier moves a line's stretch at a time, as many bytes as the line and the data
-// both still hold, then takes the line end; the result is that of a byte-by-byte copy.
+// both still hold, then takes the line end; a beta picture as wide as the screen, whose
+// lines follow one another in the planes, moves in one stretch through all its lines. The
+// result is that of a byte-by-byte copy.
 #include "decode/decoders.h"
 
 #include "base/picture_format.h"
@@ -33,8 +35,10 @@ inline void put_run(ScreenDevice& s, int16_t plane, uint16_t offset, const uint8
     if (n > before_wrap) plane_write_run(s, plane, 0, from + before_wrap, n - before_wrap);
 }
 
-// How far ahead of a copy its data is asked for.
-constexpr uintptr_t kPrefetchBytes = 4096;
+// How far ahead of a copy its data is asked for, and in pieces of how many byte columns a
+// long stretch is asked for and copied in turn.
+constexpr uintptr_t kPrefetchBytes = 8192;
+constexpr int kPrefetchColumns = 1024;
 
 // Asks for the n bytes kPrefetchBytes past `from`: a file mapped from the page cache
 // streams in at the speed of memory only so, since the processor's own prefetch stops at
@@ -46,12 +50,17 @@ inline void prefetch_ahead(const uint8_t* from, int n) {
         __builtin_prefetch(reinterpret_cast<const void*>(ahead + static_cast<uintptr_t>(at)));
 }
 
-// Stores n byte columns of four plane bytes each at the offsets from offset on, as put_run.
+// Stores n byte columns of four plane bytes each at the offsets from offset on, as put_run,
+// asking for their data ahead piece by piece.
 inline void put_columns(ScreenDevice& s, uint16_t offset, const uint8_t* from, int n) {
     for (int start = offset; n > 0; start = 0) {
         const int end = std::min(start + n, kPlaneStorageBytes);
-        for (int o = start; o < end; ++o, from += kPlaneCount)
-            for (int16_t p = 0; p < kPlaneCount; ++p) plane_write_byte(s, p, static_cast<uint16_t>(o), from[p]);
+        for (int piece = start; piece < end; piece += kPrefetchColumns) {
+            const int piece_end = std::min(piece + kPrefetchColumns, end);
+            prefetch_ahead(from, (piece_end - piece) * kPlaneCount);
+            for (int o = piece; o < piece_end; ++o, from += kPlaneCount)
+                for (int16_t p = 0; p < kPlaneCount; ++p) plane_write_byte(s, p, static_cast<uint16_t>(o), from[p]);
+        }
         n -= end - start;
     }
 }
@@ -91,6 +100,37 @@ inline bool copy_whole_plane(PlaneWalk& w, const Picture& p, ScreenDevice& s) {
     return true;
 }
 
+// Whether every line of the beta picture starts at the offset where the one above ended:
+// the picture is as wide as the screen, and its line ends are plain counts.
+inline bool line_after_line(const Picture& p) { return p.width == kLineBytes && p.x0 <= INT16_MAX - kLineBytes; }
+
+// Byte columns a beta stretch can take from the walk on: to the line's end (at least one),
+// or on through the lines below where each follows the one above; no more than the data
+// holds.
+inline int beta_stretch(const PlaneWalk& w, const Picture& p, int16_t right, int16_t bottom) {
+    const int columns_in_data = w.in.bytes_left / kPlaneCount;
+    if (!line_after_line(p)) return stretch_columns(w.x, right, columns_in_data);
+    return std::min((bottom - w.y) * kLineBytes - (w.x - p.x0), columns_in_data);
+}
+
+// Moves the walk past a stretch of `columns` byte columns, to where the byte-by-byte copy
+// would stand: at x0 on the next line once a line's end is taken.
+inline void beta_step(PlaneWalk& w, const Picture& p, int16_t right, int columns) {
+    w.plane_offset = static_cast<uint16_t>(w.plane_offset + columns);
+    if (line_after_line(p)) {
+        const int along = w.x - p.x0 + columns;  // columns from the start of the walk's line
+        w.x = static_cast<int16_t>(p.x0 + along % kLineBytes);
+        w.y = static_cast<int16_t>(w.y + along / kLineBytes);
+        return;
+    }
+    w.x = static_cast<int16_t>(w.x + columns);
+    if (w.x >= right) {
+        w.x = p.x0;
+        ++w.y;
+        w.plane_offset = line_offset(w.x, w.y);
+    }
+}
+
 }  // namespace
 
 // Copies a beta body until its last line is done or the data runs out.
@@ -99,22 +139,15 @@ DecodeResult beta_copy_body(const Picture& picture, const PictureInput& input, S
     const int16_t right = static_cast<int16_t>(picture.x0 + picture.width);
     const int16_t bottom = static_cast<int16_t>(picture.y0 + picture.height);
     while (w.in.bytes_left > 0 && w.y < bottom) {
-        const int columns = stretch_columns(w.x, right, w.in.bytes_left / kPlaneCount);
+        const int columns = beta_stretch(w, picture, right, bottom);
         if (columns == 0) {
             // Fewer than four bytes left: the last column gets what there is.
             plane_write_byte(s, w.plane++, w.plane_offset, fetch_byte(w.in));
             continue;
         }
-        prefetch_ahead(w.in.cursor, columns * kPlaneCount);
         put_columns(s, w.plane_offset, w.in.cursor, columns);
         advance_cursor(w.in, columns * kPlaneCount);
-        w.plane_offset = static_cast<uint16_t>(w.plane_offset + columns);
-        w.x = static_cast<int16_t>(w.x + columns);
-        if (w.x >= right) {
-            w.x = picture.x0;
-            ++w.y;
-            w.plane_offset = line_offset(w.x, w.y);
-        }
+        beta_step(w, picture, right, columns);
     }
     return walk_result(w, input, w.y >= bottom);
 }

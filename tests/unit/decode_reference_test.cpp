@@ -1,7 +1,8 @@
 // The decoders against byte-by-byte models of their walks, over random bodies and
 // placements: stretches that end at column, line and data ends, heights and widths of 0
 // or less, offsets that wrap, cut-short data; and raw tiles where the tile rule and the
-// 16-bit ranges put them, and ZRV columns taller than the 16-bit offsets' period.
+// 16-bit ranges put them, ZRV columns taller than the 16-bit offsets' period, and beta
+// pictures as wide as the screen, copied through all their lines at once.
 #include "support/decode_cases.h"
 #include "support/picture_bytes.h"
 
@@ -98,8 +99,8 @@ using Decoder = DecodeResult (*)(const Picture&, const PictureInput&, ScreenDevi
 
 // The pictures a comparison draws: any small shape (with or without a ZRV command
 // stream), raw tiles, or tall columns that pass the 4,096-line period of the 16-bit
-// offsets, with many ZRV F commands that fill to the foot.
-enum class Shapes { small, small_zrv, tiles, tall_zrv };
+// offsets, with many ZRV F commands that fill to the foot, or pictures 80 columns wide.
+enum class Shapes { small, small_zrv, tiles, tall_zrv, screen_wide };
 
 struct Shape {
     int16_t x0, y0, width, height;
@@ -123,6 +124,18 @@ Shape pick_shape(Shapes shapes, const std::function<int(int, int)>& pick) {
         const size_t tile = static_cast<size_t>(width > 0 ? width : 1) * (height > 0 ? height : 1) * 4;
         const size_t body = pick(0, 2) > 0 ? tile : static_cast<size_t>(pick(0, static_cast<int>(tile) + 100));
         return {x0, y0, width, height, body};
+    }
+    if (shapes == Shapes::screen_wide) {
+        // Anywhere, on lines that wrap past 65,535, and where x0 + 80 passes 32,767; cut
+        // short or whole, so that stretches end inside a line, at a line's end and at the
+        // picture's.
+        const int place = pick(0, 3);
+        const int16_t x0 = static_cast<int16_t>(place == 3 ? pick(32680, 32767) : pick(-100, 100));
+        const int16_t y0 = static_cast<int16_t>(place == 1 ? pick(800, 819) : place == 2 ? pick(-900, 900) : pick(0, 399));
+        const int16_t height = static_cast<int16_t>(pick(0, 9) == 0 ? pick(-2, 0) : pick(1, 1000));
+        const int whole = 80 * 4 * (height > 0 ? height : 0);
+        const size_t body = static_cast<size_t>(pick(0, 1) ? whole + pick(0, 8) : pick(0, whole + 8));
+        return {x0, y0, 80, height, body};
     }
     if (shapes == Shapes::tall_zrv) {
         const int heights[] = {4095, 4096, 4097, 8192, 8193, pick(4098, 20000), 32767};
@@ -178,6 +191,7 @@ TEST(DecodeReferenceTest, ZrvMatchesByteWalkInColumnsPastTheOffsetPeriod) {
     compare(zrv_decode_body, model_zrv, Shapes::tall_zrv);
 }
 TEST(DecodeReferenceTest, BetaMatchesByteWalk) { compare(beta_copy_body, model_beta, Shapes::small); }
+TEST(DecodeReferenceTest, ScreenWideBetaMatchesByteWalk) { compare(beta_copy_body, model_beta, Shapes::screen_wide); }
 TEST(DecodeReferenceTest, RawMatchesByteWalk) { compare(raw_copy_body, model_raw, Shapes::small); }
 TEST(DecodeReferenceTest, RawTilesMatchByteWalk) { compare(raw_copy_body, model_raw, Shapes::tiles); }
 
