@@ -125,13 +125,30 @@ bool install_handlers() {
 
 size_t round_up(size_t n, size_t page) { return (n + page - 1) / page * page; }
 
+// The alignment of the mapping: that of a huge page, so that the kernel can map each of
+// the page cache's huge pages of the file with one page table entry instead of 512.
+constexpr size_t kHugePageBytes = size_t{2} << 20;
+
+// Reserves `bytes` of address space at a multiple of kHugePageBytes, as zero pages; null
+// when there is no room.
+void* reserve_aligned(size_t bytes) {
+    const size_t with_slack = bytes + kHugePageBytes;
+    void* area = mmap(nullptr, with_slack, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (area == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(area);
+    const uintptr_t aligned = round_up(start, kHugePageBytes);
+    if (aligned > start) munmap(area, aligned - start);
+    munmap(reinterpret_cast<void*>(aligned + bytes), start + with_slack - (aligned + bytes));
+    return reinterpret_cast<void*>(aligned);
+}
+
 // Maps the leased file of `length` bytes with zero pages behind it for the spare bytes.
 bool map_file(int fd, int32_t length) {
     const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const size_t file_bytes = round_up(static_cast<size_t>(length), page);
     const size_t all_bytes = round_up(static_cast<size_t>(length) + kSpareBytes, page);
-    void* area = mmap(nullptr, all_bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (area == MAP_FAILED) return false;
+    void* area = reserve_aligned(all_bytes);
+    if (!area) return false;
     // Bytes of the last file page past the file's end read as zero.
     if (mmap(area, file_bytes, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
         munmap(area, all_bytes);
@@ -139,6 +156,16 @@ bool map_file(int fd, int32_t length) {
     }
     held = {fd, true, false, static_cast<uint8_t*>(area), file_bytes, all_bytes, length};
     return true;
+}
+
+// Readies the held file's pages for the walk, which reads each once, in order: read ahead
+// as for a sequential read, and mapped in one call (Linux 5.14 on) rather than fault by
+// fault, so that the copiers' prefetches, which a page not yet mapped stops, reach every
+// page. Where the kernel cannot, the file is only read ahead. Run with lease breaks let
+// in: one that comes meanwhile puts the copy in place as soon as the call returns.
+void ready_for_walk() {
+    madvise(held.base, held.file_bytes, MADV_SEQUENTIAL);
+    if (madvise(held.base, held.file_bytes, MADV_POPULATE_READ) != 0) madvise(held.base, held.file_bytes, MADV_WILLNEED);
 }
 
 // Whether a file of this length is mapped.
@@ -155,8 +182,10 @@ bool hold_leased(int fd, PictureInput& input) {
         if (!mapped) fcntl(fd, F_SETLEASE, F_UNLCK);
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    if (mapped) take_buffer_block(input, held.base, held.length);
-    return mapped;
+    if (!mapped) return false;
+    ready_for_walk();
+    take_buffer_block(input, held.base, held.length);
+    return true;
 }
 
 }  // namespace
