@@ -7,8 +7,9 @@
 // LoadTileFile: the same sizes as a file of headerless 7,168-byte tiles.
 // FindFiles: dos_find_files("*.ZRV") over 1,000 to 10,000 files.
 // ZrvlRun: a whole zrvl run over "<dir>/*.ZRV", the loader beside this benchmark.
-// HoldBetaFile: a file of full-screen beta pictures of 0.64 to 128 MB, held as zrvl holds
-// it (mapped) and shown, beside the same file read into a block.
+// HoldBetaFile: a file of full-screen beta pictures of 0.64 to 512 MB, held as zrvl holds
+// it (mapped) and shown, beside the same file read into a block, and beside the file held
+// and its bytes moved into the planes by memcpy, one body after another.
 // The whole-program cases run each beside its baseline, in turn (run_beside):
 // ZrvlRunUnquoted: the same files named one by one, as a shell hands over <dir>/*.ZRV,
 // beside the quoted pattern.
@@ -16,7 +17,7 @@
 // ZrvlOneName: one name without a wildcard in a directory of 10,000 files, beside one in a
 // directory of one file.
 // ZrvlPaletteFile: -R on a .P file of 1,000 pictures in one palette, beside the run without it.
-// ZrvlLargeFile: zrvl on the beta files of HoldBetaFile, beside cat of the same file.
+// ZrvlLargeFile: zrvl on beta files of 12.8 to 512 MB, beside cat of the same file.
 // StartUp: a whole zrvl run on one full-screen ZRV file beside cat of the same file.
 //
 // The files are made once in a temporary directory and removed at the end.
@@ -262,11 +263,25 @@ void run_load(benchmark::State& bench, const char* kind) {
 void BM_LoadMixedFile(benchmark::State& bench) { run_load(bench, "mixed"); }
 void BM_LoadTileFile(benchmark::State& bench) { run_load(bench, "tiles"); }
 
+// How BM_HoldBetaFile takes the file (its second argument).
+enum BetaHold { kHeldShown, kReadShown, kHeldCopied };
+
+// Each body of a file of full-screen beta pictures copied by memcpy into the planes, in
+// place of the copier: what moving the bytes once costs. False when a body is cut short.
+bool copy_bodies(const PictureInput& input, ScreenDevice& screen) {
+    constexpr int32_t kPicture = kBetaHeaderBytes + kPlaneCount * kPlaneVisibleBytes;
+    int32_t at = 0;
+    for (; input.bytes_left - at >= kPicture; at += kPicture)
+        std::memcpy(&screen.planes[0][0], input.cursor + at + kBetaHeaderBytes, kPlaneCount * kPlaneVisibleBytes);
+    return at == input.bytes_left;
+}
+
 // A file of full-screen beta pictures held as zrvl holds it (mapped under a lease) and
-// shown, beside the same file read into a block (Arg 1): bytes per second.
+// shown, beside the same file read into a block and shown (Arg 1), and beside it held
+// and its bodies moved by memcpy (Arg 2): bytes per second.
 void BM_HoldBetaFile(benchmark::State& bench) {
     const std::string path = large_file("beta", static_cast<size_t>(bench.range(0)));
-    const bool read = bench.range(1) != 0;
+    const auto how = static_cast<BetaHold>(bench.range(1));
     const auto bytes = static_cast<int64_t>(fs::file_size(path));
     auto screen = std::make_unique<ScreenDevice>();
     screen_power_on(*screen);
@@ -275,17 +290,21 @@ void BM_HoldBetaFile(benchmark::State& bench) {
     for (auto _ : bench) {
         const int fd = open_input_file(path.c_str());
         PictureInput input;
-        const ReadResult held = read ? read_into_buffer(input, fdopen(fd, "rb")) : hold_input_file(fd, input);
+        const ReadResult held = how == kReadShown ? read_into_buffer(input, fdopen(fd, "rb")) : hold_input_file(fd, input);
         if (fd < 0 || held != kReadDone) {
             bench.SkipWithError("cannot hold the picture file");
             return;
         }
-        show_pictures(settings, true, input, picture, *screen, PictureHooks{});
-        if (input.bytes_left != 0) bench.SkipWithError("the walk did not end on the last byte");
+        if (how == kHeldCopied) {
+            if (!copy_bodies(input, *screen)) bench.SkipWithError("a body was cut short");
+        } else {
+            show_pictures(settings, true, input, picture, *screen, PictureHooks{});
+            if (input.bytes_left != 0) bench.SkipWithError("the walk did not end on the last byte");
+        }
         release_input_file(input);
         benchmark::DoNotOptimize(screen->planes[0][0]);
     }
-    bench.SetLabel(read ? "read" : "held");
+    bench.SetLabel(how == kReadShown ? "read" : how == kHeldCopied ? "held, memcpy" : "held");
     bench.SetBytesProcessed(bench.iterations() * bytes);
 }
 
@@ -496,15 +515,10 @@ void BM_StartUp(benchmark::State& bench) {
 
 BENCHMARK(BM_LoadMixedFile)->Arg(100 << 10)->Arg(200 << 10)->Arg(400 << 10)->Arg(800 << 10)->Complexity(benchmark::oN);
 BENCHMARK(BM_LoadTileFile)->Arg(100 << 10)->Arg(200 << 10)->Arg(400 << 10)->Arg(800 << 10)->Complexity(benchmark::oN);
+// Full-screen beta files of 5, 32, 100, 500, 1,000 and 4,000 pictures.
 BENCHMARK(BM_HoldBetaFile)
-    ->Args({640'160, 0})
-    ->Args({640'160, 1})
-    ->Args({4'097'024, 0})
-    ->Args({4'097'024, 1})
-    ->Args({12'803'200, 0})
-    ->Args({12'803'200, 1})
-    ->Args({128'032'000, 0})
-    ->Args({128'032'000, 1})
+    ->ArgsProduct({{640'160, 4'097'024, 12'803'200, 64'016'000, 128'032'000, 512'128'000},
+                   {kHeldShown, kReadShown, kHeldCopied}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindFiles)->Arg(1000)->Arg(5000)->Arg(10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZrvlRun)
@@ -524,7 +538,7 @@ BENCHMARK(BM_ZrvlRunUnquoted)
 BENCHMARK(BM_ZrvlClear)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZrvlOneName)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZrvlPaletteFile)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZrvlLargeFile)->Arg(12'803'200)->Arg(128'032'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZrvlLargeFile)->Arg(12'803'200)->Arg(64'016'000)->Arg(128'032'000)->Arg(512'128'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUp)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
