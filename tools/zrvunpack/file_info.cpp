@@ -1,6 +1,7 @@
 // zrvunpack --info: the walk's findings as lines and as JSON (nlohmann-json).
 #include "file_info.h"
 
+#include "host/shown_name.h"
 #include "manifest/manifest.h"
 #include "zrv_encoder/picture_pack.h"
 
@@ -80,7 +81,9 @@ FileInfo file_info(const std::string& name, bool is_p_file, const PictureInput& 
 std::string info_json(const std::vector<FileInfo>& files, int16_t preset) {
     json list = json::array();
     for (const FileInfo& f : files) {
-        json file = {{"name", f.name}};
+        std::string name;
+        json file = {{"name", name_as_utf8(f.name, name) ? name : f.name}};
+        if (name != f.name) file["name_bytes"] = hex_text(f.name);
         if (!f.error.empty()) {
             file["error"] = f.error;
         } else {
@@ -97,7 +100,7 @@ std::string info_json(const std::vector<FileInfo>& files, int16_t preset) {
                            {"version", kSchemaVersion},
                            {"preset", preset},
                            {"files", std::move(list)}};
-    // A name that is not UTF-8 shows its stray bytes as U+FFFD, as JSON holds only UTF-8.
+    // A name neither UTF-8 nor code page 932 shows its stray bytes as U+FFFD, as JSON holds only UTF-8.
     return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
@@ -106,7 +109,7 @@ std::vector<std::string> info_lines(const std::vector<FileInfo>& files) {
     for (const FileInfo& f : files) {
         for (size_t i = 0; i < f.pictures.size(); ++i) {
             const UnpackedPicture& p = f.pictures[i];
-            rows.push_back({f.name, std::to_string(i), kind_name(kind_of_image_type(p.image_type)), size_text(p),
+            rows.push_back({shown_name(f.name), std::to_string(i), kind_name(kind_of_image_type(p.image_type)), size_text(p),
                             std::to_string(p.x0 * 8) + "," + std::to_string(p.y0), std::to_string(p.bytes),
                             palette_text(p), notes_text(p, i + 1 == f.pictures.size() ? f.stray_after : 0)});
         }

@@ -1,6 +1,7 @@
 // zrvunpack --info: what each file holds, picture by picture, as the loader's walk finds
 // it, without writing a picture: as aligned lines for people, or as one JSON document
-// for scripts. The document's schema (its "version" rises with any change that is not
+// for scripts. Names are UTF-8, code page 932 converted (its bytes then in "name_bytes",
+// as hex digits). The document's schema (its "version" rises with any change that is not
 // an addition):
 //
 //   { "schema": "zrvunpack-info", "version": 1, "preset": 2,
