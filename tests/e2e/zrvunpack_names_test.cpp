@@ -2,6 +2,7 @@
 // copied from the machine's disks, and X.ZRV beside X.P.
 #include "png/png_io.h"
 #include "support/device_dir.h"
+#include "support/json_schema.h"
 #include "support/picture_bytes.h"
 #include "support/process.h"
 #include "support/row_name.h"
@@ -43,6 +44,7 @@ TEST(Cp932Names, InfoShowsTheNameAndItsOwnTextAsUtf8) {
     EXPECT_NE(lines.out.find("8×1"), std::string::npos) << lines.out;
     const ProcessResult document = scene.run("zrvunpack", {"--info", "--json", "*"});
     ASSERT_EQ(document.exit_code, 0) << document.err;
+    EXPECT_TRUE(follows_schema(document.out, man_page_schema("zrvunpack.1")));
     const nlohmann::json file = json_of(document.out)["files"][0];
     EXPECT_EQ(file["name"], kCardUtf8);
     EXPECT_EQ(file["name_bytes"], "834a815b83682e5a5256");
