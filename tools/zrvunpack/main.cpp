@@ -371,14 +371,21 @@ long take_input(Run& run, const InputName& input, std::map<std::string, std::str
     return run.output == Output::kParts ? unpack_parts(run, input, loaded) : unpack_screens(run, input, loaded);
 }
 
-// Writes the contact sheet of the run.
+// Writes the contact sheet of the run, page by page.
 void write_sheet(Run& run, const GlyphFont& font) {
+    if (!run.sheet.failure.empty()) return complain(run, run.sheet_path, run.sheet.failure);
+    const SheetLayout layout = sheet_layout(run.sheet);
+    if (layout.pages > 1 && run.sheet_path == "-")
+        return complain(run, "standard output",
+                        "the sheet takes " + std::to_string(layout.pages) + " pages of at most " +
+                            std::to_string(kSheetSide) + " pixels, one file each; name the sheet's file");
     IndexedImage form;
-    std::vector<uint8_t> rgb;
-    sheet_render(run.sheet, font, form, rgb);
     set_pixel_shape(form, run.shape);
     form.texts = {{"Software", "zrvunpack"}};
-    write_output(run, run.sheet_path, [&] { return write_rgb_png(run.sheet_path, form, rgb, FileSync::kNone); });
+    for (int page = 0; page < layout.pages; ++page) {
+        const std::string name = sheet_page_name(run.sheet_path, layout, page);
+        if (!write_output(run, name, [&] { return sheet_write_page(run.sheet, layout, font, page, name, form); })) return;
+    }
 }
 
 }  // namespace
@@ -434,8 +441,10 @@ int main(int argc, char** argv) {
     run.output = stops ? Output::kStops : (screens || (!run.sheet_path.empty() && !parts)) ? Output::kScreens
                                                                                            : Output::kParts;
     GlyphFont font;
-    if (!run.sheet_path.empty())
+    if (!run.sheet_path.empty()) {
         if (Status loaded = load_unifont(font); !loaded.ok()) return say(run, loaded.error), 1;
+        if (Status started = sheet_start(run.sheet, run.sheet_path); !started.ok()) return say(run, started.error), 1;
+    }
     if (dir_given) {
         std::error_code failure;
         std::filesystem::create_directories(run.dir, failure);
