@@ -72,6 +72,16 @@ TEST(Cp932Names, UnpackedAndPackedIntoADirectoryTheFileKeepsItsName) {
     EXPECT_TRUE(file_exists(scene.dir.file("screens/カード.png")));
 }
 
+TEST(Cp932Names, MessagesNameTheFileAndItsOutputsInUtf8) {
+    DeviceDir scene;
+    // Plane 0 copied from itself: a picture that depends on the screen before it.
+    write_file(scene.dir.file(kCardCp932), zrv_header(0, 10, 10, 1, 2) + "\x82" + "\x16" "abcdef");
+    const ProcessResult r = scene.run("zrvunpack", {"*"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "zrvunpack: " + kCardUtf8 + ": picture 0 (カード-000.png) depends on what the screen held before "
+                     "it; its PNG shows it on a cleared screen\n");
+}
+
 TEST(Cp932Names, ANameNeitherUtf8NorCp932IsRefused) {
     DeviceDir scene;
     write_file(scene.dir.file("x\x9b.ZRV"), tiny_zrv(0, 0, "abcd"));

@@ -81,9 +81,8 @@ FileInfo file_info(const std::string& name, bool is_p_file, const PictureInput& 
 std::string info_json(const std::vector<FileInfo>& files, int16_t preset) {
     json list = json::array();
     for (const FileInfo& f : files) {
-        std::string name;
-        json file = {{"name", name_as_utf8(f.name, name) ? name : f.name}};
-        if (name != f.name) file["name_bytes"] = hex_text(f.name);
+        json file = {{"name", f.name}};
+        if (!f.name_bytes.empty()) file["name_bytes"] = hex_text(f.name_bytes);
         if (!f.error.empty()) {
             file["error"] = f.error;
         } else {

@@ -23,7 +23,8 @@
 #include <vector>
 
 struct FileInfo {
-    std::string name;   // as messages show it
+    std::string name;        // as messages show it, UTF-8 where it can be
+    std::string name_bytes;  // its own bytes where they are not UTF-8; else empty
     std::string error;  // why it was not read; empty when it was
     bool is_p_file = false;
     int64_t bytes = 0;

@@ -19,19 +19,24 @@ bool has_wildcard(const std::string& path) {
     return path.find_first_of("*?", dos_directory_part(path).size()) != std::string::npos;
 }
 
+// Takes the text as UTF-8 into `utf8`, with its own bytes into `bytes` where they differ.
+void take_name(const std::string& text, std::string& utf8, std::string& bytes) {
+    if (!name_as_utf8(text, utf8)) utf8 = text;
+    if (utf8 != text) bytes = text;
+}
+
 InputName refused(const std::string& argument, const std::string& why) {
     InputName input;
-    input.shown = argument;
+    take_name(argument, input.shown, input.shown_bytes);
     input.refusal = why;
     return input;
 }
 
 InputName found(const std::string& shown, const std::string& path, const std::string& file) {
     InputName input;
-    input.shown = shown;
+    take_name(shown, input.shown, input.shown_bytes);
     input.path = path;
-    if (!name_as_utf8(file, input.file)) input.file = file;
-    if (input.file != file) input.file_bytes = file;
+    take_name(file, input.file, input.file_bytes);
     input.name = base_of(input.file);
     input.is_p_file = picture_file_kind(file) == PictureFileKind::kP;
     return input;

@@ -10,7 +10,9 @@
 // One input, or the refusal of an argument, in argument order.
 struct InputName {
     std::string refusal;    // why the argument names no picture file; empty for an input
-    std::string shown;      // the argument, or the path found, as messages show it
+    std::string shown;      // the argument, or the path found, as messages show it: UTF-8,
+                            // code page 932 converted (as found when it is neither)
+    std::string shown_bytes;  // its own bytes where they are not UTF-8; else empty
     std::string path;       // what to open; "-" for standard input
     std::string file;       // its file name as UTF-8, as the manifest's "source" (as found when
                             // neither UTF-8 nor code page 932)

@@ -349,7 +349,7 @@ bool name_is_free(Run& run, const InputName& input, std::map<std::string, std::s
 void not_read(Run& run, const InputName& input, const std::string& why) {
     if (run.info) {
         FileInfo unread;
-        unread.name = input.shown, unread.error = why;
+        unread.name = input.shown, unread.name_bytes = input.shown_bytes, unread.error = why;
         run.infos.push_back(std::move(unread));
     }
     complain(run, input.shown, why);
@@ -366,6 +366,7 @@ long take_input(Run& run, const InputName& input, std::map<std::string, std::str
     if (run.info) {
         run.infos.push_back(file_info(input.shown, input.is_p_file, loaded.input(), loaded.size(),
                                       run.settings.preset_number));
+        run.infos.back().name_bytes = input.shown_bytes;
         return static_cast<long>(run.infos.back().pictures.size());
     }
     return run.output == Output::kParts ? unpack_parts(run, input, loaded) : unpack_screens(run, input, loaded);
