@@ -53,7 +53,10 @@ std::string hex_of(const Bytes& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string text;
     text.reserve(bytes.size() * 2);
-    for (const auto b : bytes) text += digits[static_cast<uint8_t>(b) >> 4], text += digits[static_cast<uint8_t>(b) & 15];
+    for (const auto b : bytes) {
+        const auto byte = static_cast<uint8_t>(b);
+        text += digits[byte >> 4], text += digits[byte & 15];
+    }
     return text;
 }
 

@@ -194,14 +194,16 @@ Status kept_picture_image(const KeptPicture& kept, int64_t lines, IndexedImage& 
     if (!walk_next_picture(walk, input, picture, kDefaultPreset) || walk.stray_bytes != 0)
         read = failed("its bytes hold no picture");
     else if (picture.image_type != image_type_of(kept.kind) || picture.width != kept.columns ||
-             picture.height != kept.lines || (kept.kind != PackKind::raw && (picture.x0 != kept.x0 || picture.y0 != kept.y0)))
+             picture.height != kept.lines ||
+             (kept.kind != PackKind::raw && (picture.x0 != kept.x0 || picture.y0 != kept.y0)))
         read = failed("its bytes hold another kind of picture, or another placement or size");
     else if (lines > kept.lines || !placement_in_visible_planes(picture.x0, picture.y0, picture.width, lines))
         read = failed("its lines do not lie on the screen");
     if (read.ok()) {
         walk_draw_picture(input, picture, *screen);
+        // Its colour numbers are compared, not the colours they show.
         if (input.bytes_left > 0) read = failed(std::to_string(input.bytes_left) + " of its bytes are left over");
-        else image = placement_image(*screen, picture.x0, picture.y0, picture.width, static_cast<int>(lines), picture.palette);
+        else image = placement_image(*screen, picture.x0, picture.y0, picture.width, static_cast<int>(lines), Palette{});
     }
     release_buffer(input);
     return read;
@@ -212,14 +214,15 @@ Status kept_put_lines(KeptPicture& kept, const IndexedImage& image) {
         return failed("an edit of a compressed picture that is not wholly on the screen cannot be packed");
     const int64_t columns = kept.columns, lines = std::min<int64_t>(image.height, kept.lines);
     const int64_t start = kept.kind == PackKind::beta ? kBetaHeaderBytes : 0;
-    if (image.width != columns * 8 || static_cast<int64_t>(kept.bytes.size()) < start + columns * kept.lines * kPlaneCount)
+    const int64_t needed = start + columns * kept.lines * kPlaneCount;
+    if (image.width != columns * 8 || static_cast<int64_t>(kept.bytes.size()) < needed)
         return failed("its kept bytes do not hold the picture");
     for (int64_t y = 0; y < lines; ++y)
         for (int64_t x = 0; x < columns; ++x)
             for (int plane = 0; plane < kPlaneCount; ++plane) {
                 uint8_t byte = 0;
-                for (int bit = 0; bit < 8; ++bit)
-                    byte = static_cast<uint8_t>(byte << 1 | (image.pixels[static_cast<size_t>(y * image.width + x * 8 + bit)] >> plane & 1));
+                const uint8_t* pixel = &image.pixels[static_cast<size_t>(y * image.width + x * 8)];
+                for (int bit = 0; bit < 8; ++bit) byte = static_cast<uint8_t>(byte << 1 | (pixel[bit] >> plane & 1));
                 // A beta body holds a byte column's four planes together; a tile, each plane whole.
                 const int64_t at = kept.kind == PackKind::beta ? (y * columns + x) * kPlaneCount + plane
                                                                : (plane * kept.lines + y) * columns + x;

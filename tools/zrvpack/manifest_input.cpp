@@ -74,7 +74,8 @@ Status read_kept(const ManifestInput& input, size_t i, bool allow_outside, KeptP
     Status read = open_input_file(m.bytes, place, fd);
     if (!read.ok() && read.error == kOutsideDirectory) read.error += " of the manifest (--allow-outside allows it)";
     if (read.ok()) read = read_whole_file(fd.get(), kMaxKeptBytes, "too large for a picture's bytes", kept.bytes);
-    if (read.ok() && m.x % 8 != 0) read = failed("x " + std::to_string(m.x) + " of picture " + std::to_string(i) + " is not a multiple of 8 pixels");
+    if (read.ok() && m.x % 8 != 0)
+        read = failed("x " + std::to_string(m.x) + " of picture " + std::to_string(i) + " is not a multiple of 8 pixels");
     if (!read.ok()) return failed(kept.name + ": " + read.error);
     return succeeded();
 }
@@ -224,7 +225,8 @@ Status manifest_picture(ManifestInput& input, size_t i, const ManifestOptions& o
         // Unedited, the picture is written back as its own bytes; an edit of one partly
         // off the screen goes into them.
         IndexedImage as_kept;
-        if (Status read = kept_picture_image(own, png.height, as_kept); !read.ok()) return failed(own.name + ": " + read.error);
+        if (Status read = kept_picture_image(own, png.height, as_kept); !read.ok())
+            return failed(own.name + ": " + read.error);
         if (as_kept.pixels == p.image.pixels) {
             kept = std::move(own);
             return succeeded();

@@ -168,11 +168,12 @@ std::string png_name(const std::string& name, size_t index, size_t count) {
 // Says on standard error what the PNG of a picture cannot carry.
 void report_marks(Run& run, const std::string& input, size_t index, const std::string& png, const UnpackedPicture& p) {
     const std::string picture = input + ": picture " + std::to_string(index) + (png.empty() ? "" : " (" + png + ")");
-    if (p.outside_screen)
+    if (p.outside_screen) {
+        const std::string lines = std::to_string(p.image.height) + (p.image.height == 1 ? " line" : " lines");
         say(run, picture + ", " + std::to_string(p.width * 8) + " x " + std::to_string(p.height) + " at " +
                      std::to_string(p.x0 * 8) + "," + std::to_string(p.y0) + ", does not lie on the 640 x 400 screen; " +
-                     (png.empty() ? "no PNG" : "its PNG holds the " + std::to_string(p.image.height) + (p.image.height == 1 ? " line" : " lines") + " on it") +
-                     ", its bytes are kept for packing");
+                     (png.empty() ? "no PNG" : "its PNG holds the " + lines + " on it") + ", its bytes are kept for packing");
+    }
     if (p.screen_dependent)
         say(run, picture + " depends on what the screen held before it; its PNG shows it on a cleared screen");
     if (p.writes_outside) say(run, picture + " writes outside its own area; its PNG holds only that area");
