@@ -50,6 +50,18 @@ TEST(Cp932Names, InfoShowsTheNameAndItsOwnTextAsUtf8) {
     EXPECT_EQ(file["name_bytes"], "834a815b83682e5a5256");
 }
 
+// The columns of the lines line up on a terminal, where a kanji or kana takes two.
+TEST(Cp932Names, InfoColumnsLineUpWithWideCharacters) {
+    DeviceDir scene;
+    write_file(scene.dir.file(kCardCp932), tiny_zrv(1, 2, "abcd"));
+    write_file(scene.dir.file("LONGNAME.ZRV"), tiny_zrv(1, 2, "abcd"));
+    const ProcessResult r = scene.run("zrvunpack", {"--info", "*"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // "カード.ZRV" takes 3 x 2 + 4 columns, "LONGNAME.ZRV" 12: two spaces more after the first.
+    EXPECT_NE(r.out.find("\n" + kCardUtf8 + "    0 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nLONGNAME.ZRV  0 "), std::string::npos) << r.out;
+}
+
 TEST(Cp932Names, UnpackedAndPackedIntoADirectoryTheFileKeepsItsName) {
     DeviceDir scene;
     const std::string bytes = tiny_zrv(1, 2, "abcd") + tiny_zrv(3, 4, "efgh");

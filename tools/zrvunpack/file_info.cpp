@@ -7,7 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <locale.h>
+#include <wchar.h>
+
 #include <algorithm>
+#include <cwchar>
 
 using json = nlohmann::ordered_json;
 
@@ -38,9 +42,27 @@ std::string notes_text(const UnpackedPicture& p, int32_t stray_after) {
     return text;
 }
 
-// The number of characters of UTF-8 text (bytes that do not continue a character).
-size_t characters(const std::string& text) {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+// The columns a terminal gives UTF-8 text: two for a wide character (as code page 932
+// names' kanji and kana are), none for a combining one, one for any other, by the C
+// library's tables of the UTF-8 locale.
+size_t columns(const std::string& text) {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    const locale_t before = utf8 ? uselocale(utf8) : nullptr;
+    size_t width = 0;
+    std::mbstate_t state{};
+    for (const char *at = text.data(), *end = at + text.size(); at < end;) {
+        wchar_t c = 0;
+        const size_t n = utf8 ? std::mbrtowc(&c, at, static_cast<size_t>(end - at), &state) : 1;
+        if (n == 0 || n > static_cast<size_t>(end - at)) {  // not a character here: a byte, a column
+            state = {}, ++at, ++width;
+            continue;
+        }
+        const int w = utf8 ? wcwidth(c) : 1;
+        width += w < 0 ? 1 : static_cast<size_t>(w);
+        at += n;
+    }
+    if (before) uselocale(before);
+    return width;
 }
 
 json picture_json(const UnpackedPicture& p, size_t index) {
@@ -115,13 +137,13 @@ std::vector<std::string> info_lines(const std::vector<FileInfo>& files) {
     }
     std::vector<size_t> widths(rows[0].size(), 0);
     for (const auto& row : rows)
-        for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], characters(row[c]));
+        for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], columns(row[c]));
     std::vector<std::string> lines;
     for (const auto& row : rows) {
         std::string line;
         for (size_t c = 0; c < row.size(); ++c) {
             line += row[c];
-            if (c + 1 < row.size()) line += std::string(widths[c] - characters(row[c]) + 2, ' ');
+            if (c + 1 < row.size()) line += std::string(widths[c] - columns(row[c]) + 2, ' ');
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         lines.push_back(std::move(line));
