@@ -48,7 +48,7 @@ RecordResult record_screen(const ScreenDevice& s, const RecordRequest& r) {
     if (result.recorded = recorder.start(r.out, r.options); !result.recorded.ok()) return result;
     // A signal that ends the program some other way takes the unfinished file with it.
     exit_guard_install();
-    exit_guard_pending_file(recorder.temp_path().c_str());
+    if (!recorder.temp_path().empty()) exit_guard_pending_file(recorder.temp_path().c_str());
 
     int64_t frame = display_frame_now();
     const int64_t first = frame;
