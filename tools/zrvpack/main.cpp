@@ -14,6 +14,8 @@
 #include "png/png_io.h"
 #include "zrv_encoder/picture_pack.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -80,6 +82,16 @@ bool parse_at(const std::string& text, int64_t& x, int64_t& y) {
 bool picture_file_name(const std::string& path) {
     const std::string file = path.substr(dos_directory_part(path).size());
     return picture_file_kind(file) != PictureFileKind::kNone && file.size() > dos_extension_part(file).size();
+}
+
+// The input among the files the run reads that `output` names too (the same file, by its
+// device and inode), or nullptr: writing it would replace what is being read.
+const std::string* input_at(const std::string& output, const std::vector<std::string>& inputs) {
+    struct stat out {}, in {};
+    if (output == "-" || stat(output.c_str(), &out) != 0) return nullptr;
+    for (const std::string& input : inputs)
+        if (stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) return &input;
+    return nullptr;
 }
 
 // Says why the work failed; exit code 1.
@@ -174,6 +186,7 @@ Status plain_picture(const std::string& path, const PlainInput& in, PackPicture&
 int main(int argc, char** argv) {
     std::vector<Source> sources;
     std::string output, manifest_path;
+    std::vector<std::string> read_files;  // every file the run reads, which the output must not be
     PlainInput plain;
     ManifestOptions manifest_options;
     bool verbose = false;
@@ -199,9 +212,11 @@ int main(int argc, char** argv) {
             auto choice = std::make_shared<PaletteChoice>();
             if (Status read = read_palette_choice(v, *choice); !read.ok()) return fail("--palette " + v + ": " + read.error);
             plain.palette = std::move(choice);
+            read_files.push_back(v);
         } else if (option == 'm') {
             if (v.empty()) walk.usage_error("--manifest takes a manifest file");
             manifest_path = v;
+            read_files.push_back(v);
         } else if (option == 'r') {
             if (v != "nearest") walk.usage_error("--remap takes nearest, not " + v);
             plain.nearest = manifest_options.nearest = true;
@@ -215,6 +230,7 @@ int main(int argc, char** argv) {
             verbose = true;
         } else {
             sources.push_back({v, plain});
+            read_files.push_back(v);
         }
     }
     const bool by_manifest = !manifest_path.empty();
@@ -232,7 +248,11 @@ int main(int argc, char** argv) {
     if (by_manifest) {
         if (Status opened = manifest_open(manifest_path, manifest); !opened.ok()) return fail(opened.error);
         sources.resize(manifest.manifest.pictures.size());
+        for (const ManifestPicture& m : manifest.manifest.pictures)
+            if (!m.png.empty()) read_files.push_back(manifest_png_path(manifest, m));
     }
+    if (const std::string* input = input_at(output, read_files))
+        walk.usage_error("the output " + output + " is the input " + *input + ", which it would replace");
     Packing packing;
     packing.verbose = verbose;
     packing.to_stdout = output == "-";

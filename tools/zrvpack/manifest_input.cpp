@@ -163,13 +163,17 @@ Status manifest_open(const std::string& path, ManifestInput& input) {
     return succeeded();
 }
 
+std::string manifest_png_path(const ManifestInput& input, const ManifestPicture& picture) {
+    return (picture.png[0] == '/' ? "" : folder_of(input.path)) + picture.png;
+}
+
 Status manifest_picture(ManifestInput& input, size_t i, const ManifestOptions& options, PackPicture& p,
                         std::vector<std::string>& notes) {
     const ManifestPicture& m = input.manifest.pictures[i];
     const std::string picture = input.path + ": picture " + std::to_string(i);
     if (m.png.empty()) return failed(picture + " has no PNG (its area does not lie on the screen)");
     if (m.x % 8 != 0) return failed(picture + ": x " + std::to_string(m.x) + " is not a multiple of 8 pixels");
-    const std::string name = (m.png[0] == '/' ? "" : folder_of(input.path)) + m.png;
+    const std::string name = manifest_png_path(input, m);
     InputFd fd;
     PngColours png;
     if (Status opened = open_png(input, i, name, options.allow_outside, fd); !opened.ok()) return opened;

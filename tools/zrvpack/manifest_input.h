@@ -33,6 +33,9 @@ struct ManifestInput {
 // Reads and checks the manifest; fails with the reason (naming the manifest) on any fault.
 Status manifest_open(const std::string& path, ManifestInput& input);
 
+// The path of a picture's PNG, as it is read: from the manifest's folder unless absolute.
+std::string manifest_png_path(const ManifestInput& input, const ManifestPicture& picture);
+
 // Reads picture i's PNG into a picture to pack, with the manifest's kind, placement and
 // palette, each pixel numbered by its colour. `notes` gets what was done that was not
 // asked for by name (pixels moved, palette entries taken) and what the PNG does not
