@@ -363,6 +363,17 @@ void write_sheet(Run& run, const GlyphFont& font) {
     write_output(run, run.sheet_path, [&] { return write_rgb_png(run.sheet_path, form, rgb, FileSync::kNone); });
 }
 
+// Why the output directory cannot be made, when it or a folder on its way is a symbolic
+// link to nothing (which create_directories calls "File exists"); empty otherwise.
+std::string dangling_link_on(const std::filesystem::path& dir) {
+    std::error_code failure;
+    for (std::filesystem::path p = dir; !p.empty() && p != p.root_path(); p = p.parent_path())
+        if (std::filesystem::is_symlink(p, failure) && !std::filesystem::exists(p, failure))
+            return p.string() + ": a symbolic link to " + std::filesystem::read_symlink(p, failure).string() +
+                   ", which does not exist";
+    return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -419,7 +430,10 @@ int main(int argc, char** argv) {
     if (dir_given) {
         std::error_code failure;
         std::filesystem::create_directories(run.dir, failure);
-        if (failure) return say(run, run.dir.string() + ": " + failure.message()), 1;
+        if (failure) {
+            const std::string dangling = dangling_link_on(run.dir);
+            return say(run, dangling.empty() ? run.dir.string() + ": " + failure.message() : dangling), 1;
+        }
     }
 
     const std::vector<InputName> inputs = find_inputs(arguments, stdin_name);
