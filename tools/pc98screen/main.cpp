@@ -270,6 +270,11 @@ int command_record(const Request& r) {
         std::cerr << "pc98screen: " << request.out << ": " << result.recorded.error << "\n";
         return 1;
     }
+    if (!result.device_lost.empty()) {
+        std::cerr << "pc98screen: screen device " << shown_name(request.device_path) << ": " << result.device_lost
+                  << " during the recording; " << shown_name(request.out) << " holds what it showed until then\n";
+        return 1;
+    }
     return result.command_code;
 }
 
