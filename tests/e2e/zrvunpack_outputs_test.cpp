@@ -1,5 +1,5 @@
 // zrvunpack's outputs that cannot be written: an output directory that cannot be made says
-// why.
+// why, and a file system that takes no more stops the run at the first output it refuses.
 #include "support/picture_bytes.h"
 #include "support/process.h"
 #include "support/row_name.h"
@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -40,5 +43,28 @@ TEST_P(UnpackOutputDir, ThatCannotBeMadeSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, UnpackOutputDir, testing::ValuesIn(kOutputDirs), RowName());
+
+// As on a full disk: no output file may grow past 2 KiB (ulimit -f in 512-byte blocks,
+// SIGXFSZ ignored, so a write past it fails as ENOSPC would), and each input's PNG is larger.
+TEST(UnpackFullDisk, StopsAtTheFirstOutputThatCannotBeWritten) {
+    TempDir dir;
+    std::mt19937 rng(7);
+    std::vector<std::string> args = {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\"", bin_path("zrvunpack"),
+                                     "-q", "-o", "out"};
+    for (const char* name : {"A.ZRV", "B.ZRV", "C.ZRV", "D.ZRV"}) {
+        std::string noise(4 * 20 * 100, '\0');
+        for (char& c : noise) c = static_cast<char>(rng());
+        write_file(dir.file(name), zrv_header(0, 0, 0, 20, 100) + zrv_literals(noise));
+        args.push_back(name);
+    }
+    const ProcessResult r = run_process("/bin/sh", args, {.cwd = dir.path});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "zrvunpack: out/A-000.png: File too large; the run stops here\n");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("out")))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, std::vector<std::string>{}) << "written after the failure: " << left.front();
+}
 
 }  // namespace

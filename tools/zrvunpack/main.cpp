@@ -99,6 +99,7 @@ struct Run {
     std::vector<FileInfo> infos;
     Progress progress;
     bool failed = false;
+    bool stopped = false;  // an output could not be written: as a full disk, the rest would fail alike
 };
 
 // Takes the progress line off the terminal, so that a message stands on a line of its own.
@@ -216,11 +217,13 @@ ManifestPicture manifest_entry(const UnpackedPicture& p, const std::string& png)
 }
 
 // Writes one output of the run, unless it would replace an input; false when it was not
-// written. Outputs are not synced one by one: the run makes them durable at its end.
+// written. The first that cannot be written stops the run, with one message. Outputs are
+// not synced one by one: the run makes them durable at its end.
 bool write_output(Run& run, const std::string& path, const std::function<Status()>& write) {
-    if (is_input(run, path)) return false;
+    if (run.stopped || is_input(run, path)) return false;
     if (Status written = write(); !written.ok()) {
-        complain(run, path, written.error);
+        complain(run, path, written.error + "; the run stops here");
+        run.stopped = true;
         return false;
     }
     if (path != "-") run.written_in.insert(std::filesystem::path(path).parent_path().string());
@@ -444,7 +447,8 @@ int main(int argc, char** argv) {
     run.progress.shown = !quiet && isatty(STDERR_FILENO);
     run.progress.total = inputs.size();
     std::map<std::string, std::string> taken;  // NAME -> the input that has it
-    for (const InputName& input : inputs) progress_step(run.progress, input.shown, take_input(run, input, taken));
+    for (size_t i = 0; i < inputs.size() && !run.stopped; ++i)
+        progress_step(run.progress, inputs[i].shown, take_input(run, inputs[i], taken));
     progress_end(run.progress);
     if (!run.sheet_path.empty()) write_sheet(run, font);
     sync_outputs(run);
