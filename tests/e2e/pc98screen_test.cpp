@@ -299,6 +299,21 @@ TEST(Pc98ScreenStatus, HoldsAHostileDevicesFieldsToTheirBounds) {
 
 // --- refusals ---
 
+// A number of seconds out of range is refused with the range it must lie in.
+TEST(Pc98ScreenRecordOptions, SecondsOutOfRangeNameTheRange) {
+    DeviceDir dev;
+    for (const std::string option : {"--max=1e300", "--idle=0", "--max-pause=86400.5", "--max=soon"}) {
+        const ProcessResult r = pc98screen(dev, {"record", "a.gif", option});
+        EXPECT_EQ(r.exit_code, 2) << option;
+        const std::string name = option.substr(0, option.find('=')), value = option.substr(option.find('=') + 1);
+        EXPECT_NE(r.err.find("pc98screen: " + name + " takes a number of seconds above 0 and at most 86400 (a day), not " +
+                             value + "\n"),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_FALSE(file_exists(dev.dir.file("a.gif")));
+}
+
 TEST(Pc98ScreenDevice, ForeignFileRefusedWithExitTwoAndUntouched) {
     const std::vector<std::vector<std::string>> commands = {
         {"status"}, {"reset"}, {"machine", "hires"}, {"dump", "-"}, {"png", "-"}};

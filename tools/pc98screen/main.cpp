@@ -154,7 +154,8 @@ int64_t frames_in(const OptionWalk& walk, const char* option) {
     double seconds = 0;
     const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), seconds);
     if (text.empty() || failure != std::errc{} || end != text.data() + text.size() || !(seconds > 0) || seconds > 86400)
-        walk.usage_error(std::string(option) + " takes a number of seconds above 0");
+        walk.usage_error(std::string(option) + " takes a number of seconds above 0 and at most 86400 (a day), not " +
+                         text);
     return std::max<int64_t>(1, std::llround(seconds * kFramesPer100Seconds / 100));
 }
 
