@@ -254,6 +254,15 @@ TEST(Info, LinesForPeople) {
               "TILED.P    2        zrv        8×1      240,300  73     preset 6 (own not shown)\n");
 }
 
+// One byte is said as one.
+TEST(Info, OneStrayByteIsSingular) {
+    Scene scene;
+    write_file(scene.file("ONE.ZRV"), tiny_zrv(3, 7, "abcd") + "x" + beta_header(20, 100, 2, 3) + std::string(24, 'B') + "y");
+    const ProcessResult r = scene.run("zrvunpack", {"--info", "ONE.ZRV"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("  1 stray byte before it; 1 byte left over after it\n"), std::string::npos) << r.out;
+}
+
 // The inputs are the files zrvl's search finds, in its order; a file named with another
 // extension is refused after the others are done.
 TEST(Inputs, WildcardsFindWhatZrvlFindsAndOtherFilesAreRefused) {

@@ -156,6 +156,7 @@ Status plain_picture(const std::string& path, const PlainInput& in, PackPicture&
     PngColours png;
     Status read = open_input_file(path, {}, fd);
     if (read.ok()) read = read_png_colours(std::move(fd), png, kScreenWidth, kScreenHeight);
+    if (read.ok()) read = opaque_input(png, path);
     if (!read.ok()) return failed(path + ": " + read.error);
     if (in.palette) {
         const MatchContext context{.png = path, .palette = "--palette " + in.palette->name,

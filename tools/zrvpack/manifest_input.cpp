@@ -61,6 +61,17 @@ Status open_png(ManifestInput& input, size_t i, const std::string& name, bool al
     return succeeded();
 }
 
+// Why `fresh` new colours cannot be taken into a palette of which `free` entries are no
+// longer shown (fewer than the new colours).
+std::string new_colours_refusal(size_t fresh, size_t free) {
+    const std::string colours = std::to_string(fresh) + (fresh == 1 ? " new colour" : " new colours");
+    if (free == 0)
+        return colours + ", but every one of the palette's 16 entries is still shown, leaving no room for " +
+               (fresh == 1 ? "it" : "them");
+    return colours + ", but only " + std::to_string(free) + " of the palette's 16 entries " + (free == 1 ? "is" : "are") +
+           " no longer shown to make room for them";
+}
+
 // Takes the PNG's new colours into the picture's palette: each colour the palette lacks,
 // in order of first appearance, takes a number whose colour no pixel shows any more (its
 // own PNG index when that is one, else the lowest), stored in 4 bits a channel
@@ -81,8 +92,7 @@ Status take_new_colours(const PngColours& png, const ShownPalette& shown, const 
     std::sort(fresh.begin(), fresh.end());
     const auto free_count = std::count(free.begin(), free.end(), true);
     if (static_cast<size_t>(free_count) < fresh.size())
-        return failed(name + ": " + std::to_string(fresh.size()) + " new colours, but only " +
-                      std::to_string(free_count) + " of the palette's 16 are no longer shown to make room for them");
+        return failed(name + ": " + new_colours_refusal(fresh.size(), static_cast<size_t>(free_count)));
     for (const auto& [first, colour] : fresh) {
         int number = png.indexed && png.pixels[first] < kPaletteEntries && free[png.pixels[first]] ? png.pixels[first] : -1;
         for (int n = 0; number < 0 && n < kPaletteEntries; ++n)
@@ -179,6 +189,7 @@ Status manifest_picture(ManifestInput& input, size_t i, const ManifestOptions& o
     if (Status opened = open_png(input, i, name, options.allow_outside, fd); !opened.ok()) return opened;
     if (Status read = read_png_colours(std::move(fd), png, kScreenWidth, kScreenHeight); !read.ok())
         return failed(name + ": " + read.error);
+    if (Status opaque = opaque_input(png, name); !opaque.ok()) return failed(name + ": " + opaque.error);
     if ((m.width || m.height) && (png.width != m.width || png.height != m.height))
         return failed(name + ": " + std::to_string(png.width) + " x " + std::to_string(png.height) + " pixels; picture " +
                       std::to_string(i) + " is " + std::to_string(m.width) + " x " + std::to_string(m.height));

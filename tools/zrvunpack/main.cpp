@@ -116,7 +116,7 @@ void progress_step(Progress& p, const std::string& file, long pictures) {
     const auto now = std::chrono::steady_clock::now();
     if (!p.shown || (p.done < p.total && now - p.drawn < std::chrono::milliseconds(100))) return;
     const double seconds = std::chrono::duration<double>(now - p.start).count();
-    std::fprintf(stderr, "\r[%zu/%zu] %s: %zu picture%s, %.0f a second\x1b[K", p.done, p.total, shown_name(file).c_str(),
+    std::fprintf(stderr, "\r[%zu/%zu] %s: %zu picture%s so far, %.0f a second\x1b[K", p.done, p.total, shown_name(file).c_str(),
                  p.pictures, p.pictures == 1 ? "" : "s", seconds > 0 ? static_cast<double>(p.pictures) / seconds : 0.0);
     p.drawn = now;
     p.on_screen = true;
