@@ -1,5 +1,5 @@
 // Every tool's named output when the name is a FIFO: the bytes go into it, as cp writes
-// them, and it stays a FIFO; standard output by its name /dev/stdout works as "-" does.
+// them, and it stays a FIFO; standard output by a name of its descriptor works as "-" does.
 #include "support/child.h"
 #include "support/device_dir.h"
 #include "support/picture_bytes.h"
@@ -85,12 +85,21 @@ TEST_P(OutputIntoFifo, TheReaderGetsTheBytesAndTheFifoStays) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, OutputIntoFifo, testing::ValuesIn(kFifoCases), RowName());
 
-TEST(OutputByDescriptorName, DevStdoutIntoAPipeCarriesThePng) {
+// Standard output by a name that leads to its descriptor: a link like /dev/stdout (made in
+// the test's own directory, so that a fault replaces only that link, never the system's)
+// and /dev/fd/1.
+TEST(OutputByDescriptorName, IntoAPipeCarriesThePng) {
     DeviceDir d;
     d.screen();
-    const ProcessResult r = d.run("pc98screen", {"png", "/dev/stdout"});
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out.substr(0, 4), "\x89PNG");
+    ASSERT_EQ(symlink("/proc/self/fd/1", d.dir.file("stdout").c_str()), 0);
+    for (const std::string name : {"stdout", "/dev/fd/1"}) {
+        const ProcessResult r = d.run("pc98screen", {"png", name});
+        EXPECT_EQ(r.exit_code, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.out.substr(0, 4), "\x89PNG") << name;
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat(d.dir.file("stdout").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 }  // namespace

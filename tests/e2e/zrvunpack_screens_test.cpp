@@ -356,7 +356,7 @@ TEST(Progress, OneLineInPlaceOnATerminalAndNoneUnderQ) {
     EXPECT_EQ(shown.finish(), 1);
     const std::string& out = shown.out();
     EXPECT_NE(out.find("\r\x1b[Kzrvunpack: gone.P: No such file or directory\r\n"), std::string::npos) << out;
-    const size_t last = out.rfind("\r[3/3] CARD.ZRV: 4 pictures, ");
+    const size_t last = out.rfind("\r[3/3] CARD.ZRV: 4 pictures so far, ");
     ASSERT_NE(last, std::string::npos) << out;
     EXPECT_NE(out.find(" a second\x1b[K\r\n", last), std::string::npos) << out;
     EXPECT_EQ(out.find('\n', last), out.size() - 1) << out;
