@@ -64,7 +64,7 @@ RecordResult record_screen(const ScreenDevice& s, const RecordRequest& r) {
     const std::pair<dev_t, ino_t> mapped = file_at(r.device_path);
     int64_t frame = display_frame_now();
     const int64_t first = frame;
-    int64_t last_change = frame;
+    int64_t last_change = frame, next_watch = frame;
     pid_t command = -1;
     int forwarded = 0;
     for (;;) {
@@ -77,9 +77,12 @@ RecordResult record_screen(const ScreenDevice& s, const RecordRequest& r) {
             break;
         }
         if (changed) last_change = frame;
-        if ((frame - first) % kWatchFrames == 0 && file_at(r.device_path) != mapped) {
-            result.device_lost = "removed or replaced";
-            break;
+        if (frame >= next_watch) {  // also when the recording fell behind and skipped frames
+            next_watch = frame + kWatchFrames;
+            if (file_at(r.device_path) != mapped) {
+                result.device_lost = "removed or replaced";
+                break;
+            }
         }
         if (frame == first && !r.command.empty()) {  // the screen as it was, then the command
             if (result.started = start_command(r, command); !result.started.ok()) break;
