@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -27,6 +28,9 @@ TEST(OutputInPlace, ADeviceNodeStaysTheDevice) {
     // As root, a null device of the test's own; never the system's, which a fault would remove.
     std::string device = "/dev/null";
     if (geteuid() == 0) {
+        struct statvfs fs {};
+        ASSERT_EQ(statvfs(dir.path.c_str(), &fs), 0);
+        if (fs.f_flag & ST_NODEV) GTEST_SKIP() << dir.path << " is on a file system whose devices cannot be opened";
         device = dir.file("null");
         ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << std::strerror(errno);
     }
