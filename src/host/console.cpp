@@ -55,10 +55,12 @@ bool input_answers(int timeout_ms) {
     return n != 0;
 }
 
-// Waits for one key from standard input or the key buffer; -1 at the end of input.
+// Waits for one key from standard input or the key buffer; -1 at the end of input. The
+// wait is counted on the device, then names its program there.
 int wait_key() {
     if (!screen) return read_byte();
     const auto me = static_cast<uint32_t>(getpid());
+    key_wait_begun(screen->key_waits);
     key_waiter_claim(screen->key_waiter, me);
     int key;
     for (;;) {
