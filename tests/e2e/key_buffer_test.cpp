@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyBufferEndsAWait,
                                          WaitKeyCase{.name = "enter_by_code", .key_args = {"key", "--code", "13"},
                                                      .exit_code = 0},
                                          WaitKeyCase{.name = "ctrl_c_by_code", .key_args = {"key", "--code", "3"},
+                                                     .exit_code = 1},
+                                         WaitKeyCase{.name = "stop_by_name", .key_args = {"key", "--name", "stop"},
                                                      .exit_code = 1}),
                          RowName());
 
