@@ -67,10 +67,9 @@ TEST(Pc98ScreenDeviceManual, GivesThePowerOnCellsAndTheLabelColumnsAsTheyAre) {
     std::string last_row = dev.run("pc98screen", {"text"}).out;
     last_row = last_row.substr(0, last_row.size() - 1);
     last_row = last_row.substr(last_row.rfind('\n') + 1);
-    for (int k = 0; k < 5; ++k) {
-        EXPECT_EQ(last_row.substr(1 + 7 * k, 6).find_first_not_of(' '), 1u) << "F" << k + 1 << " at column " << 2 + 7 * k;
-        EXPECT_EQ(last_row.substr(41 + 7 * k, 6).find_first_not_of(' '), 1u) << "F" << k + 6 << " at column " << 42 + 7 * k;
-    }
+    for (int k = 0; k < 5; ++k)
+        for (const int first : {2 + 7 * k, 42 + 7 * k})  // columns from 1; each label starts with a blank
+            EXPECT_EQ(last_row.substr(first - 1, 6).find_first_not_of(' '), 1u) << "a label at column " << first;
 }
 
 class Pc98ScreenKeyName : public testing::TestWithParam<MachineKey> {};
