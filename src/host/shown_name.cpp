@@ -49,9 +49,14 @@ std::string machine_name(std::string_view name) {
     return out;
 }
 
+bool name_as_utf8(std::string_view name, std::string& out) {
+    if (is_utf8(name.data(), name.size())) return out.assign(name), true;
+    return cp932_to_utf8(name, out);
+}
+
 std::string shown_name(std::string_view name) {
-    std::string shown(name);
-    const bool utf8 = is_utf8(name.data(), name.size()) || cp932_to_utf8(name, shown);
+    std::string shown;
+    const bool utf8 = name_as_utf8(name, shown);
     if (!utf8) shown.assign(name);  // neither: the bytes themselves
     for (size_t i = 0; i < shown.size(); ++i) {
         const auto byte = static_cast<unsigned char>(shown[i]);

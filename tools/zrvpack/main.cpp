@@ -14,11 +14,14 @@
 #include "png/png_io.h"
 #include "zrv_encoder/picture_pack.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +54,8 @@ constexpr const char* kUsage =
     "  --palette-from-png  colours of a manifest's PNG that its picture's own palette\n"
     "                    lacks are taken into that palette, at numbers no pixel shows\n"
     "  --allow-outside   a manifest's PNGs may lie outside its directory\n"
-    "  -o OUT            the output file, ending in .ZRV or .P; - for standard output\n"
+    "  -o OUT            the output file, ending in .ZRV or .P; - for standard output;\n"
+    "                    with --manifest, a directory: the file takes the manifest's source name\n"
     "  -v                print each picture's kind, size and encode time\n"
     "  -h, --help        this text\n"
     "  --version         the version\n"
@@ -133,6 +137,38 @@ Status pack_one_picture(Packing& packing, PackPicture& p) {
     if (Status taken = packing.check.take(bytes.data(), bytes.size()); !taken.ok()) return taken;
     if (Status checked = packing.check.check(p); !checked.ok()) return failed(checked.error + "; nothing written");
     return succeeded();
+}
+
+// Writes one kept picture back as its own bytes, placed and checked as the loader reads it.
+Status pack_kept_picture(Packing& packing, const KeptPicture& k) {
+    plan_kept(packing.plan, k);
+    packing.tile_before = packing.tile_before || k.kind == PackKind::raw;
+    if (packing.verbose)
+        std::fprintf(packing.to_stdout ? stderr : stdout, "%s: %s %d x %d at %d,%d: %zu bytes, kept as they were\n",
+                     shown_name(k.name).c_str(), kind_name(k.kind), static_cast<int>(k.columns * 8),
+                     static_cast<int>(k.lines), static_cast<int>(k.x0 * 8), static_cast<int>(k.y0), k.bytes.size());
+    if (Status written = packing.out.write(k.bytes); !written.ok()) return written;
+    if (Status taken = packing.check.take(k.bytes.data(), k.bytes.size()); !taken.ok()) return taken;
+    if (Status passed = packing.check.pass(k); !passed.ok()) return failed(passed.error + "; nothing written");
+    return succeeded();
+}
+
+// The output in a directory: the manifest's source name (its own bytes where they were
+// not UTF-8), which must be a file name of a picture file.
+Status output_in_directory(const std::string& dir, const Manifest& manifest, std::string& output) {
+    const std::string& source = manifest.source_bytes.empty() ? manifest.source : manifest.source_bytes;
+    if (source.empty() || source.find('/') != std::string::npos || !picture_file_name(source))
+        return failed("-o " + dir + ": the manifest's source \"" + manifest.source +
+                      "\" is no .ZRV or .P file name to write there; give -o OUT.ZRV or -o OUT.P");
+    output = dir + (dir.back() == '/' ? "" : "/") + source;
+    return succeeded();
+}
+
+// True when the output names a directory: one that exists, or any name ending in '/'.
+bool is_directory_output(const std::string& output) {
+    struct stat st {};
+    return !output.empty() && output != "-" &&
+           (output.back() == '/' || (stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
 }
 
 // Reads one PNG argument into a picture to pack; fails with the reason, naming it.
@@ -226,12 +262,17 @@ int main(int argc, char** argv) {
         walk.usage_error("--remap=nearest needs a palette to be near to: --manifest or --palette");
     if (sources.empty() && !by_manifest) walk.usage_error("no input pictures and no --manifest");
     if (output.empty()) walk.usage_error("no output file: -o OUT.ZRV or -o OUT.P");
-    if (output != "-" && !picture_file_name(output)) walk.usage_error("the output " + output + " must end in .ZRV or .P");
+    const bool into_directory = by_manifest && is_directory_output(output);
+    if (output != "-" && !into_directory && !picture_file_name(output))
+        walk.usage_error("the output " + output + " must end in .ZRV or .P" +
+                         (by_manifest ? ", or be a directory" : ""));
 
     ManifestInput manifest;
     if (by_manifest) {
         if (Status opened = manifest_open(manifest_path, manifest); !opened.ok()) return fail(opened.error);
         sources.resize(manifest.manifest.pictures.size());
+        if (into_directory)
+            if (Status named = output_in_directory(output, manifest.manifest, output); !named.ok()) return fail(named.error);
     }
     Packing packing;
     packing.verbose = verbose;
@@ -240,12 +281,14 @@ int main(int argc, char** argv) {
     // One picture at a time: read, packed, checked and written, then let go.
     for (size_t i = 0; i < sources.size(); ++i) {
         PackPicture p;
+        std::optional<KeptPicture> kept;
         std::vector<std::string> notes;
-        const Status read = by_manifest ? manifest_picture(manifest, i, manifest_options, p, notes)
+        const Status read = by_manifest ? manifest_picture(manifest, i, manifest_options, p, kept, notes)
                                         : plain_picture(sources[i].path, sources[i].options, p);
         if (!read.ok()) return fail(read.error);
         for (const std::string& line : notes) note(line);
-        if (Status packed = pack_one_picture(packing, p); !packed.ok()) return fail(packed.error);
+        const Status packed = kept ? pack_kept_picture(packing, *kept) : pack_one_picture(packing, p);
+        if (!packed.ok()) return fail(packed.error);
     }
     if (Status checked = packing.check.finish(); !checked.ok()) return fail(checked.error + "; nothing written");
     if (Status written = packing.out.commit(); !written.ok()) return fail(written.error);
