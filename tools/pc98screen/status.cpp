@@ -84,6 +84,7 @@ std::string status_json(const ScreenDevice& s) {
         {"cursor_position", {{"row", row}, {"column", column}}},
         {"keys_waiting", key_queue_count(s.keys)},
         {"waiting_for_key", is_waiting_for_key(s)},
+        {"key_waits", __atomic_load_n(&s.key_waits, __ATOMIC_SEQ_CST)},
     };
     return document.dump(2) + "\n";
 }
