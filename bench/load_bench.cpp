@@ -290,7 +290,8 @@ void BM_HoldBetaFile(benchmark::State& bench) {
     for (auto _ : bench) {
         const int fd = open_input_file(path.c_str());
         PictureInput input;
-        const ReadResult held = how == kReadShown ? read_into_buffer(input, fdopen(fd, "rb")) : hold_input_file(fd, input);
+        const ReadResult held =
+            how == kReadShown ? read_into_buffer(input, fdopen(fd, "rb")) : hold_input_file(fd, input);
         if (fd < 0 || held != kReadDone) {
             bench.SkipWithError("cannot hold the picture file");
             return;
@@ -538,7 +539,13 @@ BENCHMARK(BM_ZrvlRunUnquoted)
 BENCHMARK(BM_ZrvlClear)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZrvlOneName)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZrvlPaletteFile)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZrvlLargeFile)->Arg(12'803'200)->Arg(64'016'000)->Arg(128'032'000)->Arg(512'128'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZrvlLargeFile)
+    ->Arg(12'803'200)
+    ->Arg(64'016'000)
+    ->Arg(128'032'000)
+    ->Arg(512'128'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUp)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
