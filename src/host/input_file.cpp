@@ -173,7 +173,8 @@ bool map_file(int fd, int32_t length, const timespec& written) {
 // in: one that comes meanwhile puts the copy in place as soon as the call returns.
 void ready_for_walk() {
     madvise(held.base, held.file_bytes, MADV_SEQUENTIAL);
-    if (madvise(held.base, held.file_bytes, MADV_POPULATE_READ) != 0) madvise(held.base, held.file_bytes, MADV_WILLNEED);
+    if (madvise(held.base, held.file_bytes, MADV_POPULATE_READ) != 0)
+        madvise(held.base, held.file_bytes, MADV_WILLNEED);
 }
 
 // Whether a file of this length is mapped.

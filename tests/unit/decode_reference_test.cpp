@@ -131,7 +131,9 @@ Shape pick_shape(Shapes shapes, const std::function<int(int, int)>& pick) {
         // picture's.
         const int place = pick(0, 3);
         const int16_t x0 = static_cast<int16_t>(place == 3 ? pick(32680, 32767) : pick(-100, 100));
-        const int16_t y0 = static_cast<int16_t>(place == 1 ? pick(800, 819) : place == 2 ? pick(-900, 900) : pick(0, 399));
+        const int16_t y0 = static_cast<int16_t>(place == 1   ? pick(800, 819)
+                                                : place == 2 ? pick(-900, 900)
+                                                             : pick(0, 399));
         const int16_t height = static_cast<int16_t>(pick(0, 9) == 0 ? pick(-2, 0) : pick(1, 1000));
         const int whole = 80 * 4 * (height > 0 ? height : 0);
         const size_t body = static_cast<size_t>(pick(0, 1) ? whole + pick(0, 8) : pick(0, whole + 8));
