@@ -479,7 +479,7 @@
   function say(text) {
     clearTimeout(sayLater);
     if (text === said.text) return;
-    const kind = text.replace(/[\d,]+…/g, '#…');
+    const kind = text.replace(/ of [\d,]+…/g, ' of #…');
     const now = performance.now();
     const wait = kind === said.kind && kind !== text ? said.at + STATUS_MS - now : 0;
     if (wait > 0) {

@@ -12,6 +12,7 @@ const ZrvView = (() => {
   const ASIDE = 300;  // the least width of the column beside the screen
   const GAP = 16;
   const MARGIN = 12;  // below the screen, to the window's foot
+  const SIDEWAYS_PHONE = window.matchMedia('(pointer: coarse) and (orientation: landscape)');
   const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
 
   // Whether black digits show better on a colour than white ones: its relative luminance
@@ -61,9 +62,8 @@ const ZrvView = (() => {
     // The canvas's size on the page and where the column goes. Fit is the largest size
     // that fits in CSS pixels: a whole number of them a pixel where one fits, else the
     // whole box, still sharp (pixelated) while a pixel has a device pixel or more, smoothed
-    // below that. A window too low for the screen beside the page's top (a phone held
-    // sideways) gives the screen its whole height. The column goes beside the screen unless
-    // below gives more.
+    // below that. A touch screen held sideways gives the screen the window's whole height.
+    // The column goes beside the screen unless below gives more.
     function layout() {
       const height = lines();
       const ratio = window.devicePixelRatio || 1;
@@ -71,8 +71,8 @@ const ZrvView = (() => {
       const width = full ? window.innerWidth : box.clientWidth;
       const top = box.getBoundingClientRect().top + window.scrollY;
       const below = window.innerHeight - top - MARGIN;
-      const room = full ? window.innerHeight
-        : below >= HEIGHT / 2 ? below : window.innerHeight - MARGIN;
+      const room = full ? window.innerHeight : SIDEWAYS_PHONE.matches ? window.innerHeight - MARGIN
+        : Math.max(HEIGHT / 2, below);
       const fit = (w, h) => Math.min(w / WIDTH, h / height);
       const size = (w, h) => (fit(w, h) >= 1 ? Math.floor(fit(w, h)) : Math.floor(fit(w, h) * WIDTH * ratio) / (WIDTH * ratio));
       const chosen = zoom.value === 'fit' ? 0 : Number(zoom.value) / ratio;  // n× is n device pixels a pixel

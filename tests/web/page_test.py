@@ -629,7 +629,13 @@ class Serving(PageTest):
 
 
 if __name__ == "__main__":
-    result = unittest.main(exit=False, verbosity=2).result
+    # This file's tests and those of the other *_test.py files beside it; a name on the
+    # command line (page_test.Sizes, states_test) runs only that.
+    loader = unittest.defaultTestLoader
+    names = sys.argv[1:]
+    here = os.path.dirname(os.path.abspath(__file__))
+    suite = loader.loadTestsFromNames(names) if names else loader.discover(here, pattern="*_test.py")
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
     failed = len(result.failures) + len(result.errors)
     passed = result.testsRun - failed - len(result.skipped)
     print(f"{passed} passed, {failed} failed" + (f", {len(result.skipped)} skipped" if result.skipped else ""))
