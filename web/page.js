@@ -798,6 +798,20 @@
     if (event.dataTransfer.files.length > 0) take(event.dataTransfer.files);
   });
 
+  // Served, the page installs and works with no network: its manifest (which offers it for
+  // .ZRV and .P files where the browser has file handling) and its service worker. From a
+  // folder there is neither: a browser takes no manifest or service worker from file://.
+  if (window.location.protocol !== 'file:') {
+    document.head.append(Object.assign(document.createElement('link'), { rel: 'manifest', href: 'manifest.webmanifest' }));
+    if ('serviceWorker' in navigator) navigator.serviceWorker.register('service-worker.js').catch(() => {});
+  }
+  if ('launchQueue' in window) {
+    window.launchQueue.setConsumer(async (launch) => {
+      const opened = await Promise.all(launch.files.map((handle) => handle.getFile()));
+      if (opened.length > 0) take(opened);
+    });
+  }
+
   readAddress();
   view.reshape();
   view.show(null);
