@@ -58,8 +58,10 @@
     };
   }
 
+  // What is said of each number field out of its range, each such field marked invalid.
   function fieldLines() {
-    const used = { tone: options().tone, 'fade-tone': options().fadeTone };
+    const { tone, fadeTone } = options();
+    const used = { tone, 'fade-tone': fadeTone };
     const lines = [];
     for (const [id, name] of Object.entries(NUMBER_FIELDS)) {
       const field = $(id);

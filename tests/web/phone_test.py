@@ -53,6 +53,18 @@ class Phones(PageTest):
                 self.assertLessEqual(box["width"], box["room"] + 0.5)
                 self.assertLessEqual(box["height"], box["innerHeight"] + 0.5)
 
+    def test_full_screen_fills_the_width_of_a_phone_held_upright(self):
+        for size in PHONES:
+            with self.subTest(size["name"]):
+                page = self.phone(size)
+                page.open(self.samples)
+                page.click("fullscreen")
+                page.wait_for(lambda: page.js("return !!document.fullscreenElement"))
+                box = self.screen_box(page)
+                self.assertAlmostEqual(box["width"], box["innerWidth"], delta=1)
+                page.js("document.exitFullscreen()")
+                page.wait_for(lambda: page.js("return !document.fullscreenElement"))
+
     def test_swipes_and_taps_move_between_stops(self):
         stops, _ = zrvl_stops([], self.samples)
         page = self.phone(PHONES[0])
