@@ -245,6 +245,7 @@
       return;
     }
     askedLast = true;
+    asked = -1;  // a stop asked for before is no longer wanted: End shows the last one only
     counting = true;
     send('end');
   }

@@ -442,3 +442,13 @@ def accessible_nodes(driver):
     nodes = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
     return [(n.get("role", {}).get("value", ""), n.get("name", {}).get("value", ""))
             for n in nodes if not n.get("ignored")]
+
+
+def repeated_file(path, picture, size):
+    """A file of about `size` bytes: the picture file `picture` over and over."""
+    with open(picture, "rb") as one:
+        block = one.read() * 1000
+    with open(path, "wb") as out:
+        for _ in range(max(1, size // len(block))):
+            out.write(block)
+    return path

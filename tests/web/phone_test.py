@@ -2,11 +2,13 @@
 screen as large as fits, stops a swipe or a tap apart, targets a finger can hit, words for
 the device, and axe-core in each state at each size."""
 
+import os
+
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
-from page_support import zrvl_stops
+from page_support import repeated_file, zrvl_stops
 from page_test import PageTest
 
 PHONES = [
@@ -24,6 +26,11 @@ def sideways(size):
 
 
 class Phones(PageTest):
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.big = repeated_file(os.path.join(cls.work, "BIG.ZRV"), cls.files["badge.zrv"], 300 << 20)
 
     def phone(self, size, query=""):
         self.browser.viewport(size["width"], size["height"], size["ratio"], touch=True)
@@ -110,6 +117,10 @@ class Phones(PageTest):
                 self.assertEqual(page.axe_violations(), [], "axe-core, empty, with a field out of range")
                 page.open([self.files["CUT.ZRV"], *self.samples])
                 self.assertEqual(page.axe_violations(), [], "axe-core, a damaged file open")
+                page.element("files").send_keys(self.big)
+                page.wait_for(lambda: page.state() == "working" and not page.element("progress").get_attribute("hidden"))
+                self.assertEqual(page.axe_violations(), [], "axe-core, while a file loads")
+                page.then_report(lambda: page.click("cancel"), "shown")
                 Select(page.element("zoom")).select_by_value("4")
                 self.assertEqual(page.axe_violations(), [], "axe-core, zoomed")
                 page.set_options(fade=True, fade_tone=0)

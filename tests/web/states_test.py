@@ -9,7 +9,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
-from page_support import accessible_nodes, renderer_memory, zrvl_stops
+from page_support import accessible_nodes, renderer_memory, repeated_file, zrvl_stops
 from page_test import PageTest
 
 PAINTED = ("const c = document.querySelector(arguments[0]);"
@@ -139,13 +139,7 @@ class Loading(PageTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        with open(cls.files["badge.zrv"], "rb") as picture:
-            one = picture.read()
-        cls.big = os.path.join(cls.work, "BIG.ZRV")
-        with open(cls.big, "wb") as out:
-            block = one * 1000
-            for _ in range(cls.BIG // len(block)):
-                out.write(block)
+        cls.big = repeated_file(os.path.join(cls.work, "BIG.ZRV"), cls.files["badge.zrv"], cls.BIG)
 
     def start_big_load(self, page):
         page.element("files").send_keys(self.big)
