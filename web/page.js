@@ -89,7 +89,7 @@
       notes = [`The page's worker stopped (${event.message || 'no reason given'}); the files are walked again.`];
       startWorker();
       if (files.length > 0) {
-        asked = Math.max(0, Math.min(position, lastStop()));
+        asked = heading();
         send('run', { files: files, options: options(), stop: asked, index: true });
       }
       drawSide();
@@ -102,6 +102,8 @@
   }
 
   const lastStop = () => (total === null ? Math.max(stops.length - 1, 0) : Math.max(total - 1, 0));
+  // The stop on screen (the last one, past the end), or while files open the one on its way.
+  const heading = () => (position >= 0 ? Math.min(position, lastStop()) : Math.max(asked, 0));
 
   const heardHandlers = {
     stops(data) {
@@ -633,7 +635,7 @@
     if (o.fade) params.set('fade', String(o.fadeTone));
     if (view.fourThree()) params.set('shape', '4:3');
     if ($('zoom').value !== 'fit') params.set('zoom', $('zoom').value);
-    if (files.length > 0 && position >= 0) params.set('stop', String(Math.min(position, lastStop()) + 1));
+    if (files.length > 0 && (position >= 0 || asked >= 0)) params.set('stop', String(heading() + 1));
     const query = params.toString();
     history.replaceState(null, '', query ? `?${query}` : window.location.pathname);
   }
@@ -772,7 +774,7 @@
   $('fullscreen').addEventListener('click', fullScreen);
   for (const id of ['preset', 'tone', 'clear', 'fade', 'fade-tone']) {
     $(id).addEventListener('change', () => {
-      if (files.length > 0) startRun(files, Math.min(Math.max(position, 0), lastStop()));
+      if (files.length > 0) startRun(files, heading());
       else {
         drawMessages();
         remember();

@@ -66,7 +66,7 @@ class Phones(PageTest):
                 page = self.phone(size)
                 page.open(self.samples)
                 page.click("fullscreen")
-                page.wait_for(lambda: page.js("return !!document.fullscreenElement"))
+                page.wait_for(lambda: page.element("fullscreen").get_attribute("aria-pressed") == "true")
                 box = self.screen_box(page)
                 self.assertAlmostEqual(box["width"], box["innerWidth"], delta=1)
                 page.js("document.exitFullscreen()")
