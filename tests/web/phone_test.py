@@ -98,10 +98,11 @@ class Phones(PageTest):
                 small = page.js("""
                     return Array.from(document.querySelectorAll('button, select, input')).filter((e) => {
                         const r = e.getBoundingClientRect();
-                        return r.width > 0 && (r.width < 44 || r.height < 44);
-                    }).map((e) => `${e.id || e.className}: ${e.getBoundingClientRect().width} × ${e.getBoundingClientRect().height}`);
+                        const past = !e.closest('#strip') && (r.left < 0 || r.right > innerWidth);  // the strip scrolls
+                        return r.width > 0 && (r.width < 44 || r.height < 44 || past);
+                    }).map((e) => `${e.id || e.className}: ${JSON.stringify(e.getBoundingClientRect())}`);
                 """)
-                self.assertEqual(small, [], "targets smaller than 44 px")
+                self.assertEqual(small, [], "targets smaller than 44 px or past the window's edge")
 
     def test_a_mouse_is_told_to_drop(self):
         self.browser.viewport(1400, 1000)

@@ -190,6 +190,26 @@ class Seen(PageTest):
                     bottom = page.js(f"return document.querySelector('{selector}').getBoundingClientRect().bottom")
                     self.assertLessEqual(bottom, height, f"{selector} lies below the window")
 
+    def test_the_rows_of_options_start_at_one_edge(self):
+        for width, height in ((1366, 768), (1400, 1000)):
+            with self.subTest(f"{width} × {height}"):
+                self.browser.viewport(width, height)
+                page = self.page()
+                starts = page.js("""
+                    const rows = new Map();
+                    for (const group of document.querySelectorAll('#controls fieldset, #downloads')) {
+                        for (const item of group.children) {
+                            if (item.tagName === 'LEGEND') continue;
+                            const r = item.getBoundingClientRect();
+                            const row = Math.round((r.top + r.bottom) / 2);  // a row's items are centred on one line
+                            rows.set(row, Math.min(rows.get(row) ?? Infinity, Math.round(r.left)));
+                        }
+                    }
+                    return [...rows.values()];
+                """)
+                self.assertGreater(len(starts), 2)
+                self.assertEqual(len(set(starts)), 1, f"the rows start at {starts}")
+
     def test_disabled_buttons_look_disabled(self):
         page = self.page()
         look = "const s = getComputedStyle(document.getElementById(arguments[0])); return [s.color, s.opacity, s.borderStyle]"
