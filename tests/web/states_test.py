@@ -108,8 +108,9 @@ class Spoken(PageTest):
             new MutationObserver(() => said.push([performance.now(), document.getElementById('status').textContent]))
                 .observe(document.getElementById('status'), {childList: true, characterData: true, subtree: true});
         """)
-        page.open([self.thousands])
-        page.wait_for(lambda: "…" not in page.status(), f"no count of the stops: {page.status()}", timeout=60)
+        page.element("files").send_keys(self.thousands)  # (the page reports working as soon as it has shown)
+        page.wait_for(lambda: page.status().startswith("Stop 1 of ") and "…" not in page.status(),
+                      f"no count of the stops: {page.status()}", timeout=60)
         self.assertRegex(page.status(), r"^Stop 1 of 10,\d{3} · THOUSANDS\.P · file 1 of 1 · picture 1 of 10,\d{3}")
         self.assertRegex(page.element("strip-title").text, r"^Stop 1 of 10,\d{3}$")
         said = page.js("return said")
