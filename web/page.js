@@ -78,14 +78,20 @@
   // ---- the worker ----
 
   // Each run has a worker of its own: ending the one before gives back all the memory its
-  // files took, however large they were.
+  // files took, however large they were. The next one is started beforehand, so that its
+  // module is ready when a run begins.
   const workerSource = URL.createObjectURL(new Blob([`(${zrvWorker.toString()})();`], { type: 'text/javascript' }));
-  function startWorker() {
-    if (worker) worker.terminate();
-    worker = new Worker(workerSource);
-    worker.onmessage = (event) => heard(event.data);
-    worker.onerror = (event) => {
+  let spare = null;
+
+  function newWorker() {
+    const made = new Worker(workerSource);
+    made.onmessage = (event) => {
+      if (made === worker) heard(event.data);
+    };
+    made.onerror = (event) => {
       event.preventDefault();
+      if (made === spare) spare = null;
+      if (made !== worker) return;
       notes = [`The page's worker stopped (${event.message || 'no reason given'}); the files are walked again.`];
       startWorker();
       if (files.length > 0) {
@@ -94,6 +100,13 @@
       }
       drawSide();
     };
+    return made;
+  }
+
+  function startWorker() {
+    if (worker) worker.terminate();
+    worker = spare || newWorker();
+    spare = newWorker();
   }
 
   function send(type, data = {}) {

@@ -4,10 +4,7 @@
 'use strict';
 
 const CACHE = 'zrvl-page';
-const FILES = [
-  './', 'index.html', 'page.css', 'page.js', 'view.js', 'lists.js', 'png.js', 'favicon.svg',
-  'manifest.webmanifest', 'zrvl-worker.js', 'samples.js', 'pako_deflate.min.js', 'crc32.js',
-];
+const FILES = ['@ZRVL_PAGE_FILES@'];  // filled in by the web build from its list of the page's files
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
