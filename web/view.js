@@ -60,10 +60,11 @@ const ZrvView = (() => {
     }
 
     // The canvas's size on the page and where the column goes. Fit is the largest size
-    // that fits in CSS pixels: a whole number of them a pixel where one fits, else the
-    // whole box, still sharp (pixelated) while a pixel has a device pixel or more, smoothed
-    // below that. A touch screen held sideways gives the screen the window's whole height.
-    // The column goes beside the screen unless below gives more.
+    // that fits: the largest whole number of device pixels a pixel (each pixel an even
+    // square) where that is a CSS pixel or more; else the whole box, still sharp
+    // (pixelated) while a pixel has a device pixel or more, smoothed below that. A touch
+    // screen held sideways gives the screen the window's whole height. The column goes
+    // beside the screen unless below gives more.
     function layout() {
       const height = lines();
       const ratio = window.devicePixelRatio || 1;
@@ -74,7 +75,10 @@ const ZrvView = (() => {
       const room = full ? window.innerHeight : SIDEWAYS_PHONE.matches ? window.innerHeight - MARGIN
         : Math.max(HEIGHT / 2, below);
       const fit = (w, h) => Math.min(w / WIDTH, h / height);
-      const size = (w, h) => (fit(w, h) >= 1 ? Math.floor(fit(w, h)) : Math.floor(fit(w, h) * WIDTH * ratio) / (WIDTH * ratio));
+      const size = (w, h) => {
+        const whole = Math.floor(fit(w, h) * ratio) / ratio;
+        return whole >= 1 ? whole : Math.floor(fit(w, h) * WIDTH * ratio) / (WIDTH * ratio);
+      };
       const chosen = zoom.value === 'fit' ? 0 : Number(zoom.value) / ratio;  // n× is n device pixels a pixel
       const besideWidth = width - ASIDE - GAP;
       let scale;
