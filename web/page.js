@@ -68,7 +68,7 @@
       const bad = !field.validity.valid;
       field.setAttribute('aria-invalid', String(bad));
       if (bad) {
-        lines.push(`${name}: ${field.value || 'that'} is not a whole number from ${field.min} to ${field.max}; ` +
+        lines.push(`${name}: ${field.value || 'the value'} is not a whole number from ${field.min} to ${field.max}; ` +
           `${used[id]} % is used.`);
       }
     }
