@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -177,6 +178,31 @@ TEST_P(Pc98diskImage, InfoTellsTheContainerAndPartitions) {
     EXPECT_EQ(info["hard_disk"], hard_disk);
     EXPECT_EQ(info["partitions"].size(), hard_disk ? 2u : 1u);
     for (const auto& p : info["partitions"]) EXPECT_TRUE(p.contains("file_system")) << p.dump();
+}
+
+// The names of the files in a directory, sorted.
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_P(Pc98diskImage, ZrvunpackScreensFromTheImageAreThoseOfTheFilesCopiedOut) {
+    const std::string path = image();
+    ASSERT_EQ(run_process("pc98disk", {"get", path, "*.ZRV", "*.P", "-o", dir.file("copied")}).exit_code, 0);
+    const std::string p_file = GetParam().hard_disk ? "copied/GAME/TILES.P" : "copied/DATA/TILES.P";
+    const ProcessResult copied = run_process(
+        "zrvunpack", {"--screens", "-q", "-o", dir.file("from-files"), dir.file("copied/CARD.ZRV"), dir.file(p_file)});
+    ASSERT_EQ(copied.exit_code, 0) << copied.err;
+    const ProcessResult inside =
+        run_process("zrvunpack", {"--screens", "-q", "-o", dir.file("from-image"), path + "::*.ZRV", path + "::*.P"});
+    ASSERT_EQ(inside.exit_code, 0) << inside.err;
+    const std::vector<std::string> pngs = names_in(dir.file("from-files"));
+    EXPECT_EQ(pngs, (std::vector<std::string>{"CARD.png", "TILES.png"}));
+    EXPECT_EQ(names_in(dir.file("from-image")), pngs);
+    for (const std::string& png : pngs)
+        EXPECT_TRUE(read_file(dir.file("from-image/" + png)) == read_file(dir.file("from-files/" + png))) << png;
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, Pc98diskImage, testing::ValuesIn(kImages), RowName());
@@ -425,6 +451,21 @@ TEST(Pc98disk, AFileOfTheSamePathInTwoPartitionsIsWrittenOnce) {
     const ProcessResult picked = run_process("pc98disk", {"get", image, "2:A.TXT", "-o", dir.file("picked")});
     EXPECT_EQ(picked.exit_code, 0) << picked.err;
     EXPECT_EQ(read_file(dir.file("picked/A.TXT")), "second");
+}
+
+TEST(Pc98disk, ZrvthumbReadsOneFileOfAnImage) {
+    TempDir dir;
+    const std::string image = dir.file("GAME.HDI");
+    write_file(image, hdi_image(two_partitions(dir, kHdiDisk, 41), kHdiDisk));
+    write_file(dir.file("TILES.P"), sample("TILES.P"));
+    ASSERT_EQ(run_process("zrvthumb", {dir.file("TILES.P"), dir.file("from-file.png")}).exit_code, 0);
+    const ProcessResult r = run_process("zrvthumb", {image + "::game/tiles.p", dir.file("from-image.png")});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(read_file(dir.file("from-image.png")) == read_file(dir.file("from-file.png")));
+    const ProcessResult two = run_process("zrvthumb", {image + "::*.*", dir.file("two.png")});
+    EXPECT_EQ(two.exit_code, 1);
+    EXPECT_NE(two.err.find("::*.*: names 4 files of the image; name one"), std::string::npos) << two.err;
+    EXPECT_FALSE(file_exists(dir.file("two.png")));
 }
 
 TEST(Pc98disk, AFloppyWithoutParameterBlockIsReadByItsMediaByte) {

@@ -1,6 +1,7 @@
 // zrvunpack's inputs as its arguments name them: names and MS-DOS wildcards found as zrvl
 // finds its files (host/dos_find.h; a name without extension stands for all of them, only
-// .ZRV and .P files count), and "-" for standard input.
+// .ZRV and .P files count), "IMAGE::PATTERN" for the files of a disk image
+// (input_file/image_input.h), and "-" for standard input.
 #pragma once
 
 #include <string>
