@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint32_t kEntrySize = 32;
 constexpr int kMaxDepth = 32;  // deeper than any MS-DOS path of 64 characters reaches
+constexpr size_t kMaxFiles = size_t{1} << 20;  // far more than any disk of the machine held
 constexpr uint8_t kDirectory = 0x10, kVolumeLabel = 0x08, kLongName = 0x0F;
 
 struct Parameters {
@@ -84,6 +85,7 @@ struct DirectoryWalk {
     std::vector<std::string>& problems;
     std::vector<bool> read_as_directory;
     std::vector<PendingDirectory> pending;
+    bool full = false;  // kMaxFiles listed: nothing more is read
 
     // Takes in one block of entries; false at the directory's end marker.
     bool take_entries(const PendingDirectory& dir, const uint8_t* block, size_t length) {
@@ -108,6 +110,11 @@ struct DirectoryWalk {
                     pending.push_back({dir.path + name + "/", cluster, dir.depth + 1});
                 continue;
             }
+            if (files.size() == kMaxFiles) {
+                if (!full) problems.push_back("the volume lists more than " + std::to_string(kMaxFiles) + " files; the rest are not read");
+                full = true;
+                return false;
+            }
             files.push_back({dir.path + name, le32(e + 28), le16(e + 24), le16(e + 22), cluster});
         }
         return true;
@@ -129,6 +136,7 @@ struct DirectoryWalk {
     }
 
     void read_directory(const PendingDirectory& dir) {
+        if (full) return;
         std::vector<uint8_t> block(volume.cluster_size);
         for (uint32_t c = dir.cluster;;) {
             if (read_as_directory[c]) {
@@ -210,7 +218,7 @@ Status open_fat(const Disk& disk, uint64_t offset, FatVolume& v) {
 }
 
 void list_fat_files(const FatVolume& volume, std::vector<FatFile>& files, std::vector<std::string>& problems) {
-    DirectoryWalk walk{volume, files, problems, std::vector<bool>(volume.clusters + 2, false), {}};
+    DirectoryWalk walk{volume, files, problems, std::vector<bool>(volume.clusters + 2, false), {}, false};
     walk.read_root();
     // Depth first, each directory's subdirectories in their order.
     std::reverse(walk.pending.begin(), walk.pending.end());

@@ -4,7 +4,8 @@
 //
 // Every walk is bounded by the volume: a cluster is read as part of a directory at most
 // once, a file's chain is followed for its size and no further, and a chain that loops,
-// leaves the volume or ends early is reported, never followed.
+// leaves the volume or ends early is reported, never followed; at most 2^20 files of a
+// volume are listed, directories at most 32 deep.
 #pragma once
 
 #include "disk_image/disk.h"
