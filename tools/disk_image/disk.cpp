@@ -139,6 +139,13 @@ Status read_disk(const Disk& disk, uint64_t offset, size_t length, uint8_t* out)
     return succeeded();
 }
 
+bool has_disk_image_extension(std::string_view file_name) {
+    const std::string ext = upper_extension(file_name);
+    for (const char* known : {"FDI", "HDM", "D88", "D98", "88D", "98D", "HDI", "NHD", "IMG"})
+        if (ext == known) return true;
+    return false;
+}
+
 std::string describe_geometry(const DiskGeometry& g) {
     std::string figures = std::to_string(g.cylinders) + " cylinders, " + std::to_string(g.heads) + " heads, " +
                           std::to_string(g.sectors) + " sectors of " + std::to_string(g.sector_size) + " bytes";

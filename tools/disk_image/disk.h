@@ -44,6 +44,10 @@ Status open_disk(const ByteSource& source, std::string_view file_name, Disk& dis
 // past the disk's end or of a sector the image lacks.
 Status read_disk(const Disk& disk, uint64_t offset, size_t length, uint8_t* out);
 
+// True when the file name has the extension of a disk image read here (FDI, HDM, D88, D98,
+// 88D, 98D, HDI, NHD, IMG), in any letter case.
+bool has_disk_image_extension(std::string_view file_name);
+
 // The geometry in words, "2HD 1.23 MB" for the usual floppies, else its figures.
 std::string describe_geometry(const DiskGeometry& geometry);
 

@@ -67,8 +67,9 @@ std::string entry_name(const uint8_t* e) {
     while (!ext.empty() && ext.back() == ' ') ext.pop_back();
     const std::string name = ext.empty() ? base : base + "." + ext;
     if (base.empty()) return {};
+    // Below 40h no byte is the second of a full-width character: these are never part of a name.
     for (const char c : name)
-        if (static_cast<uint8_t>(c) < 0x20 || c == '/') return {};
+        if (static_cast<uint8_t>(c) < 0x20 || c == '/' || c == '*' || c == '?') return {};
     return name;
 }
 
