@@ -1,4 +1,4 @@
-// D88/D98 images: a header of 0x20 bytes (name, protection, media type, the image's size)
+// D88/D98 images: a header of 0x20 bytes (name, protection, media type, the disk's size)
 // and a table of track offsets, each track a list of sectors, each with a 16-byte header
 // (its cylinder, head, number and size code, the track's sector count, the data's
 // length). Sectors are placed by their numbers, not by their order in the list, and a
@@ -63,11 +63,16 @@ bool has_d88_header(const ByteSource& source) {
     if (!read_bytes(source, 0, sizeof h, h).ok()) return false;
     const uint8_t media = h[0x1B];
     const uint32_t size = le32(h + 0x1C), first = le32(h + kTableOffset);
-    return size == source.size && (media == 0x00 || media == 0x10 || media == 0x20 || media == 0x30 || media == 0x40) &&
+    return size <= source.size && (media == 0x00 || media == 0x10 || media == 0x20 || media == 0x30 || media == 0x40) &&
            first >= kTableOffset + 4 * 160 && first <= size;
 }
 
-Status read_d88_sectors(const ByteSource& source, Disk& disk) {
+Status read_d88_sectors(const ByteSource& whole, Disk& disk) {
+    // A file may hold several disks one after another: the first is read, within its size.
+    uint8_t size_field[4];
+    if (Status read = read_bytes(whole, 0x1C, sizeof size_field, size_field); !read.ok()) return read;
+    ByteSource source = whole;
+    source.size = le32(size_field);
     disk.container = "D88";
     disk.source = source;
     disk.sector_list = true;
