@@ -457,6 +457,26 @@ TEST(Pc98disk, AFileOfTheSamePathInTwoPartitionsIsWrittenOnce) {
     EXPECT_EQ(read_file(dir.file("picked/A.TXT")), "second");
 }
 
+TEST(Pc98disk, APartitionRunningPastTheDiskIsCutThereAndOneBeyondItIsPassedOver) {
+    TempDir dir;
+    std::string disk = two_partitions(dir, kHdiDisk, 41);
+    put_le16(disk, 512 + 32 + 14, 900);  // the second partition's last cylinder
+    put_le16(disk, 512 + 64, 0xA1A0);    // a third, from cylinder 700
+    put_le16(disk, 512 + 64 + 10, 700);
+    put_le16(disk, 512 + 64 + 14, 710);
+    const std::string image = dir.file("GAME.HDI");
+    write_file(image, hdi_image(disk, kHdiDisk));
+    const ProcessResult ls = run_process("pc98disk", {"ls", image});
+    EXPECT_EQ(ls.exit_code, 0) << ls.err;
+    std::vector<Listed> expected = hard_disk_listing();
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(parse_listing(ls.out), expected);
+    const nlohmann::json info = nlohmann::json::parse(run_process("pc98disk", {"info", image, "--json"}).out);
+    ASSERT_EQ(info["partitions"].size(), 3u);
+    EXPECT_EQ(info["partitions"][1]["length"], 19u * 8 * 17 * 512) << "cut at the disk's end";
+    EXPECT_EQ(info["partitions"][2]["refusal"], "it lies outside the disk");
+}
+
 TEST(Pc98disk, ZrvthumbReadsOneFileOfAnImage) {
     TempDir dir;
     const std::string image = dir.file("GAME.HDI");

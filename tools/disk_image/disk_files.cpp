@@ -24,6 +24,10 @@ bool utf8_to_cp932(const std::string& text, std::string& out) {
 }
 
 void read_volume(const Disk& disk, ImageVolume& volume) {
+    if (!volume.partition.refusal.empty()) {
+        volume.refusal = volume.partition.refusal;
+        return;
+    }
     if (Status opened = open_fat(disk, volume.partition.offset, volume.fat); !opened.ok()) {
         volume.refusal = opened.error;
         return;
@@ -45,11 +49,14 @@ Status open_disk_image(const ByteSource& source, const std::string& file_name, s
     const Disk& disk = image->disk;
     std::vector<Partition> partitions;
     if (disk.hard_disk) {
-        Status table = read_partitions(disk, partitions);
         FatVolume whole;
-        if (!table.ok() && !open_fat(disk, 0, whole).ok()) return table;  // else a disk without a table
+        if (Status table = read_partitions(disk, partitions); !table.ok()) {
+            if (!open_fat(disk, 0, whole).ok()) return table;
+            partitions.clear();  // a disk without a table, its file system from the first sector
+        }
     }
-    if (partitions.empty()) partitions.push_back({.number = 0, .offset = 0, .length = disk.size(), .name = {}, .mid = 0, .sid = 0});
+    if (partitions.empty())
+        partitions.push_back({.number = 0, .offset = 0, .length = disk.size(), .name = {}, .mid = 0, .sid = 0, .refusal = {}});
     for (const Partition& p : partitions) {
         ImageVolume& volume = image->volumes.emplace_back();
         volume.partition = p;

@@ -1,6 +1,7 @@
 // The PC-98 partition table.
 #include "disk_image/partitions.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -25,10 +26,10 @@ Status read_partitions(const Disk& disk, std::vector<Partition>& partitions) {
         p.mid = e[0], p.sid = e[1];
         const uint64_t start = (uint64_t{le16(e + 10)} * g.heads + e[9]) * g.sectors + e[8];
         const uint64_t end = (uint64_t{le16(e + 14)} + 1) * per_cylinder;
-        const std::string which = "partition " + std::to_string(p.number);
-        if (end <= start || end > disk.sector_count()) return failed(which + " lies outside the disk");
+        const uint64_t last = std::min(end, disk.sector_count());
+        if (start >= last) p.refusal = "it lies outside the disk";
         p.offset = start * g.sector_size;
-        p.length = (end - start) * g.sector_size;
+        p.length = start < last ? (last - start) * g.sector_size : 0;
         p.name.assign(reinterpret_cast<const char*>(e + 16), 16);
         while (!p.name.empty() && (p.name.back() == ' ' || p.name.back() == '\0')) p.name.pop_back();
         partitions.push_back(p);

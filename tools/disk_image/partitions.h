@@ -15,8 +15,9 @@ struct Partition {
     uint64_t length = 0;  // bytes
     std::string name;     // code page 932 bytes, trailing spaces and NULs cut
     uint8_t mid = 0, sid = 0;  // its boot and system kinds
+    std::string refusal;       // why it cannot be read (it lies outside the disk), else empty
 };
 
-// The partitions of the hard disk's table, in table order. Fails when the table cannot
-// be read or names a partition outside the disk.
+// The partitions of the hard disk's table, in table order; one that runs past the disk's
+// end is cut there. Fails when the table cannot be read or lists no partition.
 Status read_partitions(const Disk& disk, std::vector<Partition>& partitions);

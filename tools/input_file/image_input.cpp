@@ -2,6 +2,7 @@
 #include "input_file/image_input.h"
 
 #include "disk_image/disk_files.h"
+#include "host/shown_name.h"
 #include "load/buffer_block.h"
 
 #include <sys/stat.h>
@@ -26,10 +27,10 @@ Status open_image(const std::string& argument, OpenImage& open, std::string& pat
     const size_t at = argument.find(kSeparator);
     const std::string path = argument.substr(0, at);
     pattern = argument.substr(at + std::strlen(kSeparator));
-    if (Status opened = open_input_file(path, {}, open.fd); !opened.ok()) return failed(path + ": " + opened.error);
-    Status read = file_source(open.fd.get(), open.source);
+    Status read = open_input_file(path, {}, open.fd);
+    if (read.ok()) read = file_source(open.fd.get(), open.source);
     if (read.ok()) read = open_disk_image(open.source, path, open.image);
-    return read.ok() ? succeeded() : failed(path + ": " + read.error);
+    return read.ok() ? succeeded() : failed(shown_name(path) + ": " + read.error);
 }
 
 // The matches of the argument's pattern in its image.

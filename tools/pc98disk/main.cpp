@@ -71,24 +71,25 @@ void complain(const std::string& what, const std::string& why) {
     std::fprintf(stderr, "pc98disk: %s: %s\n", what.c_str(), why.c_str());
 }
 
+// "IMAGE" or "IMAGE: partition N", as messages name a file system.
+std::string volume_place(const std::string& image_name, const ImageVolume& v) {
+    return v.partition.number == 0 ? image_name : image_name + ": partition " + std::to_string(v.partition.number);
+}
+
 // Reports what of the image's file systems cannot be read; false when something cannot,
-// or when no file system of the image is read at all.
+// or when no file system of the image is read at all (then each one's reason is told).
 bool report_problems(const std::string& image_name, const DiskImage& image) {
     bool any_volume = false, clean = true;
     for (const ImageVolume& v : image.volumes) {
-        const std::string where = v.partition.number == 0 ? image_name : image_name + ": partition " + std::to_string(v.partition.number);
         any_volume = any_volume || v.refusal.empty();
-        for (const std::string& problem : v.problems) complain(where, shown_name(problem)), clean = false;
+        for (const std::string& problem : v.problems) complain(volume_place(image_name, v), shown_name(problem)), clean = false;
     }
     if (!any_volume)
-        for (const ImageVolume& v : image.volumes) {
-            const std::string where = v.partition.number == 0 ? image_name : image_name + ": partition " + std::to_string(v.partition.number);
-            complain(where, v.refusal);
-        }
+        for (const ImageVolume& v : image.volumes) complain(volume_place(image_name, v), v.refusal);
     return any_volume && clean;
 }
 
-// The files the patterns pick out, each file once, in listing order per pattern; a
+// The files the patterns pick out, pattern by pattern, each pattern's in listing order; a
 // pattern that picks out nothing is reported.
 bool pick_files(const DiskImage& image, const std::vector<std::string>& patterns, std::vector<ImageFile>& files) {
     bool all = true;
