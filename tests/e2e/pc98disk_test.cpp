@@ -82,6 +82,9 @@ void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
 
 std::string fat_2hd(const TempDir& dir) { return make_fat(dir, 1232, 1024, {"-F", "12", "-s", "1"}, floppy_files()); }
 std::string fat_2dd(const TempDir& dir) { return make_fat(dir, 640, 512, {"-F", "12"}, floppy_files()); }
+// A 2D floppy of 256-byte sectors, made by mformat.
+constexpr TestGeometry k2d = {40, 2, 16, 256};
+std::string fat_2d(const TempDir& dir) { return make_fat_of_geometry(dir, k2d, floppy_files()); }
 
 // A hard disk of two partitions: FAT16 of 512-byte sectors, then FAT12 of 1,024-byte ones.
 std::string two_partitions(const TempDir& dir, const TestGeometry& g, uint32_t split) {
@@ -113,6 +116,14 @@ const ImageCase kImages[] = {
      .file = "GAME.FDI",
      .container = "FDI",
      .make = [](const TempDir& d) { return fdi_image(fat_2dd(d), k2dd); }},
+    {.name = "FDI 2D of 256-byte sectors",
+     .file = "GAME.FDI",
+     .container = "FDI",
+     .make = [](const TempDir& d) { return fdi_image(fat_2d(d), k2d); }},
+    {.name = "D88 2D of 256-byte sectors",
+     .file = "GAME.D88",
+     .container = "D88",
+     .make = [](const TempDir& d) { return d88_image(fat_2d(d), k2d, 0x00); }},
     {.name = "raw 1.44 MB",
      .file = "GAME.IMG",
      .container = "raw",

@@ -46,26 +46,8 @@ std::string entry_name(const std::string& name) {
     return base + ext;
 }
 
-}  // namespace
-
-void put_le16(std::string& bytes, size_t at, uint32_t value) {
-    bytes[at] = static_cast<char>(value & 0xFF);
-    bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
-
-void put_le32(std::string& bytes, size_t at, uint32_t value) {
-    put_le16(bytes, at, value & 0xFFFF);
-    put_le16(bytes, at + 2, value >> 16);
-}
-
-std::string make_fat(const TempDir& dir, uint32_t kib, uint32_t sector_size, const std::vector<std::string>& options,
-                     const std::vector<DiskFileSpec>& files) {
-    const std::string image = dir.file("fat.img");
-    std::remove(image.c_str());
-    std::vector<std::string> args = {"-C", "-S", std::to_string(sector_size)};
-    args.insert(args.end(), options.begin(), options.end());
-    args.insert(args.end(), {image, std::to_string(kib)});
-    run_tool("mkfs.fat", args);
+// Fills the FAT image with the files, the names outside ASCII put in as code page 932.
+std::string fill_fat(const TempDir& dir, const std::string& image, const std::vector<DiskFileSpec>& files) {
     std::set<std::string> made;
     std::map<std::string, std::string> renames;  // the placeholder's entry name, the real one's
     for (size_t i = 0; i < files.size(); ++i) {
@@ -92,6 +74,39 @@ std::string make_fat(const TempDir& dir, uint32_t kib, uint32_t sector_size, con
         if (at != std::string::npos) bytes.replace(at, 11, real);
     }
     return bytes;
+}
+
+}  // namespace
+
+void put_le16(std::string& bytes, size_t at, uint32_t value) {
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+void put_le32(std::string& bytes, size_t at, uint32_t value) {
+    put_le16(bytes, at, value & 0xFFFF);
+    put_le16(bytes, at + 2, value >> 16);
+}
+
+std::string make_fat(const TempDir& dir, uint32_t kib, uint32_t sector_size, const std::vector<std::string>& options,
+                     const std::vector<DiskFileSpec>& files) {
+    const std::string image = dir.file("fat.img");
+    std::remove(image.c_str());
+    std::vector<std::string> args = {"-C", "-S", std::to_string(sector_size)};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {image, std::to_string(kib)});
+    run_tool("mkfs.fat", args);
+    return fill_fat(dir, image, files);
+}
+
+std::string make_fat_of_geometry(const TempDir& dir, const TestGeometry& g, const std::vector<DiskFileSpec>& files) {
+    const std::string image = dir.file("fat.img");
+    std::remove(image.c_str());
+    int size_code = 0;
+    while ((128u << size_code) < g.sector_size) ++size_code;
+    run_tool("mformat", {"-C", "-i", image, "-t", std::to_string(g.cylinders), "-h", std::to_string(g.heads), "-s",
+                         std::to_string(g.sectors), "-S", std::to_string(size_code), "::"});
+    return fill_fat(dir, image, files);
 }
 
 std::string fdi_image(const std::string& sectors, const TestGeometry& g) {

@@ -32,6 +32,10 @@ struct DiskFileSpec {
 std::string make_fat(const TempDir& dir, uint32_t kib, uint32_t sector_size, const std::vector<std::string>& options,
                      const std::vector<DiskFileSpec>& files);
 
+// The same made by mtools' mformat for the disk's geometry, whose sectors may be of 256
+// bytes, which mkfs.fat does not make.
+std::string make_fat_of_geometry(const TempDir& dir, const TestGeometry& g, const std::vector<DiskFileSpec>& files);
+
 // An FDI image of the floppy's sectors: its 4,096-byte header, then the sectors.
 std::string fdi_image(const std::string& sectors, const TestGeometry& g);
 // An HDI image of the hard disk's sectors, the same way.
