@@ -33,6 +33,9 @@ struct Files {
             write_file(dir.file(name), std::string(4096, '\0'));
         write_file(dir.file("GAME.NHD"), nhd);
         write_file(dir.file("DISK"), nhd);
+        // Text that begins with a tag.
+        write_file(dir.file("NOTES"), "beta testers: thanks to all who wrote in\n");
+        write_file(dir.file("TODO"), "zrv notes\n- the long counts\n");
     }
     TempDir dir;
 };
@@ -104,6 +107,10 @@ TEST_F(FileMagic, GivesTheMimeTypeAndTheExtensions) {
 
 TEST_F(FileMagic, LeavesOtherFilesToTheMachinesMagic) {
     EXPECT_EQ(file("hello.p", true).out, "ASCII text\n");
+    for (const char* text : {"NOTES", "TODO"}) {
+        EXPECT_EQ(file(text, true).out, "ASCII text\n") << text;
+        EXPECT_EQ(file(text, false, "--mime-type").out, "text/plain\n") << text << " with the fragment alone";
+    }
     const ProcessResult shell = run_process("/usr/bin/file", {"-b", "-m",
                                                               install_->path("share/zrvl/zrvl.magic") +
                                                                   ":/usr/share/misc/magic",
@@ -166,6 +173,8 @@ std::vector<TypeCase> type_cases() {
         row("IMG stays the database's raw disk image", "GAME.IMG", "application/x-raw-disk-image");
         row("Pascal source", "hello.p", "text/x-pascal");
         row("picture named in lower case p is Pascal by its name", "mixed.p", "text/x-pascal");
+        row("text beginning with beta is text", "NOTES", "text/plain");
+        row("text beginning with zrv is text", "TODO", "text/plain");
     }
     // Where the content is read, Pascal source under a capital P stays Pascal.
     rows.push_back(
