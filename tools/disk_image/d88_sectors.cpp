@@ -59,10 +59,13 @@ Status read_track(const ByteSource& source, uint32_t track, uint64_t offset, std
 }  // namespace
 
 bool has_d88_header(const ByteSource& source) {
-    uint8_t h[kTableOffset + 4];
+    uint8_t h[kTableOffset + kMaxTracks * 4];
     if (!read_bytes(source, 0, sizeof h, h).ok()) return false;
     const uint8_t media = h[0x1B];
-    const uint32_t size = le32(h + 0x1C), first = le32(h + kTableOffset);
+    const uint32_t size = le32(h + 0x1C);
+    uint32_t first = UINT32_MAX;  // the first track's data, wherever the table lists it
+    for (uint32_t t = 0; t < kMaxTracks; ++t)
+        if (const uint32_t offset = le32(h + kTableOffset + 4 * t); offset != 0) first = std::min(first, offset);
     return size <= source.size && (media == 0x00 || media == 0x10 || media == 0x20 || media == 0x30 || media == 0x40) &&
            first >= kTableOffset + 4 * 160 && first <= size;
 }

@@ -6,6 +6,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+
 namespace {
 
 // UTF-8 text as code page 932; false when it has a character code page 932 lacks.
@@ -63,6 +65,10 @@ Status open_disk_image(const ByteSource& source, const std::string& file_name, s
     }
     for (ImageVolume& volume : image->volumes) read_volume(disk, volume);
     return succeeded();
+}
+
+bool has_file_system(const DiskImage& image) {
+    return std::any_of(image.volumes.begin(), image.volumes.end(), [](const ImageVolume& v) { return v.refusal.empty(); });
 }
 
 Status parse_image_pattern(const std::string& text, ImagePattern& pattern) {

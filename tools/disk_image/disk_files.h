@@ -29,6 +29,9 @@ struct DiskImage {
 // is kept with the reason. The image is held by pointer: its volumes point at its disk.
 Status open_disk_image(const ByteSource& source, const std::string& file_name, std::unique_ptr<DiskImage>& image);
 
+// True when a file system of the image is read.
+bool has_file_system(const DiskImage& image);
+
 // A file a pattern picks out.
 struct ImageFile {
     const ImageVolume* volume;

@@ -30,6 +30,7 @@ Status open_image(const std::string& argument, OpenImage& open, std::string& pat
     Status read = open_input_file(path, {}, open.fd);
     if (read.ok()) read = file_source(open.fd.get(), open.source);
     if (read.ok()) read = open_disk_image(open.source, path, open.image);
+    if (read.ok() && !has_file_system(*open.image)) read = failed(open.image->volumes.front().refusal);
     return read.ok() ? succeeded() : failed(shown_name(path) + ": " + read.error);
 }
 

@@ -76,17 +76,17 @@ std::string volume_place(const std::string& image_name, const ImageVolume& v) {
     return v.partition.number == 0 ? image_name : image_name + ": partition " + std::to_string(v.partition.number);
 }
 
-// Reports what of the image's file systems cannot be read; false when something cannot,
-// or when no file system of the image is read at all (then each one's reason is told).
+// Reports what of the image's file systems cannot be read: each one's reason when none is
+// read at all (false), else the damage of their directories (false when there is some).
 bool report_problems(const std::string& image_name, const DiskImage& image) {
-    bool any_volume = false, clean = true;
-    for (const ImageVolume& v : image.volumes) {
-        any_volume = any_volume || v.refusal.empty();
-        for (const std::string& problem : v.problems) complain(volume_place(image_name, v), shown_name(problem)), clean = false;
-    }
-    if (!any_volume)
+    if (!has_file_system(image)) {
         for (const ImageVolume& v : image.volumes) complain(volume_place(image_name, v), v.refusal);
-    return any_volume && clean;
+        return false;
+    }
+    bool clean = true;
+    for (const ImageVolume& v : image.volumes)
+        for (const std::string& problem : v.problems) complain(volume_place(image_name, v), shown_name(problem)), clean = false;
+    return clean;
 }
 
 // The files the patterns pick out, pattern by pattern, each pattern's in listing order; a
@@ -124,6 +124,7 @@ int run(const Request& r) {
         return 0;
     }
     bool ok = report_problems(image_name, *image);
+    if (!has_file_system(*image)) return 1;
     std::vector<ImageFile> files;
     ok = pick_files(*image, r.patterns.empty() ? std::vector<std::string>{"*.*"} : r.patterns, files) && ok;
     if (r.command == "ls") {
