@@ -58,7 +58,7 @@ Status open_disk_image(const ByteSource& source, const std::string& file_name, s
         }
     }
     if (partitions.empty())
-        partitions.push_back({.number = 0, .offset = 0, .length = disk.size(), .name = {}, .mid = 0, .sid = 0, .refusal = {}});
+        partitions.push_back({.number = 0, .offset = 0, .length = disk.size(), .name = {}, .refusal = {}});
     for (const Partition& p : partitions) {
         ImageVolume& volume = image->volumes.emplace_back();
         volume.partition = p;

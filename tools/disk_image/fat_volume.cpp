@@ -184,7 +184,6 @@ Status open_fat(const Disk& disk, uint64_t offset, FatVolume& v) {
     v.sector_size = p.sector_size;
     v.cluster_size = p.sectors_per_cluster * p.sector_size;
     v.root_entries = p.root_entries;
-    v.media = p.media;
     v.total_size = uint64_t{p.total_sectors} * p.sector_size;
     const uint64_t root_sector = p.reserved + uint64_t{p.fats} * p.fat_sectors;
     const uint64_t root_sectors = (uint64_t{p.root_entries} * kEntrySize + p.sector_size - 1) / p.sector_size;

@@ -23,8 +23,7 @@ struct FatVolume {
     uint32_t cluster_size = 0;  // bytes
     uint32_t clusters = 0;      // data clusters, numbered from 2
     uint32_t root_entries = 0;
-    uint64_t total_size = 0;    // bytes the file system spans
-    uint8_t media = 0;
+    uint64_t total_size = 0;    // bytes the file system spans, as its boot sector gives them
     bool default_parameters = false;  // no parameter block: those of the media byte
     uint64_t root_offset = 0;   // bytes into the volume
     uint64_t data_offset = 0;

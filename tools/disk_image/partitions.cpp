@@ -23,7 +23,6 @@ Status read_partitions(const Disk& disk, std::vector<Partition>& partitions) {
         if (e[0] == 0 || e[1] == 0) continue;  // an unused entry
         Partition p;
         p.number = i + 1;
-        p.mid = e[0], p.sid = e[1];
         const uint64_t start = (uint64_t{le16(e + 10)} * g.heads + e[9]) * g.sectors + e[8];
         const uint64_t end = (uint64_t{le16(e + 14)} + 1) * per_cylinder;
         const uint64_t last = std::min(end, disk.sector_count());

@@ -14,7 +14,6 @@ struct Partition {
     uint64_t offset = 0;  // bytes into the disk
     uint64_t length = 0;  // bytes
     std::string name;     // code page 932 bytes, trailing spaces and NULs cut
-    uint8_t mid = 0, sid = 0;  // its boot and system kinds
     std::string refusal;       // why it cannot be read (it lies outside the disk), else empty
 };
 

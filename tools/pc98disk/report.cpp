@@ -25,7 +25,8 @@ std::string partition_name(const ImageVolume& v) {
 std::string file_system_line(const ImageVolume& v) {
     if (!v.refusal.empty()) return v.refusal;
     const FatVolume& f = v.fat;
-    std::string line = "FAT" + std::to_string(f.fat_bits) + ", " + std::to_string(f.sector_size) + "-byte sectors, " +
+    std::string line = "FAT" + std::to_string(f.fat_bits) + " of " + std::to_string(f.total_size) + " bytes, " +
+                       std::to_string(f.sector_size) + "-byte sectors, " +
                        std::to_string(f.cluster_size) + "-byte clusters";
     if (f.default_parameters) line += " (no parameter block: those of its media byte)";
     if (!f.label.empty()) line += ", label \"" + shown_name(f.label) + "\"";
@@ -78,6 +79,7 @@ std::string image_description_json(const DiskImage& image) {
             p["refusal"] = v.refusal;
         } else {
             p["file_system"] = {{"type", "FAT" + std::to_string(v.fat.fat_bits)},
+                                {"size", v.fat.total_size},
                                 {"sector_size", v.fat.sector_size},
                                 {"cluster_size", v.fat.cluster_size},
                                 {"clusters", v.fat.clusters},
