@@ -1,10 +1,11 @@
 // A recording of what the screen device shows, as an animated GIF: looked at once a display
 // frame (56.42 Hz), a frame of the GIF each time what is shown changes (planes, palette
 // registers, the graphics display switched on or off, and the text layer when it is
-// drawn), each with the exact colours shown in a table of its own, only the rectangle
-// that changed stored, and its delay its real duration: display frames turned into
-// hundredths of a second with the rounding carried on, so that a 20-step fade lasts its
-// 354 ms. A state shown longer than the longest pause (a key wait) is cut to it.
+// drawn), in its exact colours, only the rectangle that changed stored. Its frames begin
+// and end as frame_timing.h places them: every delay one that players honour, each frame
+// and the end within a display frame of the machine's, so that a 20-step fade lasts its
+// 354 ms; or with every_frame one frame a state. A state shown longer than the longest
+// pause (a key wait) is cut to it.
 //
 // Looking costs a compare; a state that differs is copied and handed to a thread of the
 // recorder's own that draws it and writes the GIF, so that drawing and compressing never
@@ -12,6 +13,7 @@
 // place at the end.
 #pragma once
 
+#include "screen_record/frame_timing.h"
 #include "screen_record/gif_animation.h"
 
 #include "base/status.h"
@@ -35,6 +37,7 @@ struct RecordOptions {
     int scale = 1;                    // each pixel this many times across and down
     const GlyphFont* text = nullptr;  // the text layer in these glyphs (cursor and blinking lit); nullptr: none
     int64_t max_pause_frames = 113;   // the longest a frame lasts, in display frames (2 s)
+    bool every_frame = false;         // a frame for each state, delays of 1 cs among them
 };
 
 class ScreenRecorder {
@@ -67,7 +70,8 @@ private:
     };
     void write_frames();
     void take(const ScreenDevice& s, int64_t frame);
-    Status write_pending(int64_t until_frame);
+    Status next_state(IndexedImage&& next, int64_t frame);
+    Status end_open(int delay);
     void stop_writer(int64_t last_frame);
 
     RecordOptions options_;
@@ -84,11 +88,12 @@ private:
     Status written_ = succeeded();
     std::thread writer_;
 
-    // The writing thread's own: what the GIF shows, and the frame not yet written.
-    IndexedImage shown_;                               // in the recording's shape at scale 1
-    int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;  // the open frame's rectangle in shown_, right and bottom excluded
-    int64_t open_since_ = 0;                           // the display frame it began in
-    int frames_ = 0;                                   // frames begun
-    int64_t shown_frames_ = 0;                         // display frames of the frames written, pauses cut
-    int64_t written_cs_ = 0;                           // their delays, in hundredths of a second
+    // The writing thread's own: what the GIF shows, and the frame still open.
+    IndexedImage shown_;       // what the frames added show, in the recording's shape at scale 1
+    IndexedImage open_;        // the open frame's picture
+    bool open_added_ = false;  // it is the frame added last, taken up again
+    bool started_ = false;     // a state has been seen
+    FrameTiming timing_;
+    int64_t latest_since_ = 0;  // the display frame the latest state began in
+    int64_t latest_at_ = 0;     // where it begins in the recording, in display frames, pauses cut
 };

@@ -1,0 +1,156 @@
+// The recorder in this process, on a screen in memory looked at in display frames the test
+// gives, so that the machine's times are known exactly. Each recording is read back with
+// giflib and composed as a player composes it: every frame one of the screens shown, in
+// order, the last one last, each delay one players honour, each frame beginning within a
+// display frame of its screen, the whole within one of the recording; frames whose colours
+// fit the global table use it.
+#include "palette/output.h"
+#include "pc98/vsync.h"
+#include "render/screen_picture.h"
+#include "screen_record/screen_recorder.h"
+#include "support/gif_file.h"
+#include "support/process.h"
+#include "support/row_name.h"
+#include "support/screen_pixels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kDisplayFrameCs = 10000.0 / kFramesPer100Seconds;
+
+// The screen as the recording shows it, as pixels.
+std::vector<std::array<uint8_t, 3>> shown(const ScreenDevice& s) {
+    const IndexedImage image = screen_picture(s, {.black_while_graphics_off = true, .text = nullptr, .blink = {}});
+    std::vector<std::array<uint8_t, 3>> rgb;
+    rgb.reserve(image.pixels.size());
+    for (const uint8_t index : image.pixels) rgb.push_back(image.colors[index]);
+    return rgb;
+}
+
+// Colour bars of all 16 indices, so that every palette entry shows.
+void draw_bars(ScreenDevice& s) {
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) set_pixel(s, x, y, (x / 40 + y / 100) & 15);
+}
+
+Palette palette_of(int (*value)(int entry, int channel, int step), int step) {
+    Palette p{};
+    for (int n = 0; n < 16; ++n)
+        for (int c = 0; c < 3; ++c) p.rgb[3 * n + c] = static_cast<uint8_t>(value(n, c, step) & 15);
+    return p;
+}
+
+// The closing fade's steps from a palette of 16 different entries.
+std::vector<Palette> fade_steps() {
+    Settings settings;
+    settings.tone = 100;
+    settings.fade_tone = 0;
+    std::vector<Palette> steps;
+    palette_fade(settings, palette_of([](int n, int c, int) { return c == 1 ? 15 - n : n; }, 0),
+                 [](void* out, const Palette& step) { static_cast<std::vector<Palette>*>(out)->push_back(step); }, &steps);
+    return steps;
+}
+
+struct Scene {
+    const char* name;
+    int steps;                                 // changes after the first look
+    int apart;                                 // display frames between them
+    void (*change)(ScreenDevice& s, int step);  // step 0: the screen as the recording starts
+    bool every_frame;
+    bool one_table;                            // every frame's colours fit the global table
+};
+
+void fade(ScreenDevice& s, int step) {
+    static const std::vector<Palette> steps = fade_steps();
+    if (step == 0) draw_bars(s);
+    write_palette_registers(s, steps[static_cast<size_t>(step)]);
+}
+
+// 16 new colours each step, 336 in all: more than one table holds.
+void new_colours(ScreenDevice& s, int step) {
+    if (step == 0) draw_bars(s);
+    write_palette_registers(s, palette_of([](int n, int c, int k) { return c == 0 ? n : c == 1 ? k : n + k; }, step));
+}
+
+// A block of 8 x 4 pixels a step, in colour step, over the bars, along a diagonal.
+void blocks(ScreenDevice& s, int step) {
+    if (step == 0) {
+        draw_bars(s);
+        write_palette_registers(s, palette_of([](int n, int c, int) { return (n * (c + 3)) & 15; }, 0));
+    }
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) set_pixel(s, 20 * step + x, 12 * step + y, step & 15);
+}
+
+// The picture drawn in bands of 40 lines, each in another pattern.
+void bands(ScreenDevice& s, int step) {
+    if (step == 0) write_palette_registers(s, palette_of([](int n, int c, int) { return (n + 5 * c) & 15; }, 0));
+    for (int y = 40 * (step % 10); y < 40 * (step % 10) + 40; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) set_pixel(s, x, y, (x * (step + 1) / 7 + y) & 15);
+}
+
+class ScreenRecorderScenes : public testing::TestWithParam<Scene> {};
+
+TEST_P(ScreenRecorderScenes, FramesAreTheScreensInTheMachinesTime) {
+    const Scene& c = GetParam();
+    TempDir dir;
+    auto s = std::make_unique<ScreenDevice>();
+    screen_power_on(*s);
+    s->graphics_on = 1;
+    std::vector<std::vector<std::array<uint8_t, 3>>> screens;  // screen n shown from display frame n * apart
+    ScreenRecorder recorder;
+    ASSERT_TRUE(recorder.start(dir.file("out.gif"), {.max_pause_frames = 1000, .every_frame = c.every_frame}).ok());
+    for (int step = 0; step <= c.steps; ++step) {
+        c.change(*s, step);
+        screens.push_back(shown(*s));
+        const int64_t frame = int64_t{step} * c.apart;
+        for (int64_t f = frame; f < frame + c.apart; ++f) recorder.sample(*s, f);
+    }
+    const int64_t end = int64_t{c.steps + 1} * c.apart - 1;
+    ASSERT_TRUE(recorder.finish(end).ok());
+
+    const GifRead gif = read_gif(dir.file("out.gif"));
+    ASSERT_EQ(gif.error, "");
+    ASSERT_FALSE(gif.frames.empty());
+    int begin = 0;
+    size_t last = 0;
+    for (size_t i = 0; i < gif.frames.size(); ++i) {
+        const GifFrameRead& frame = gif.frames[i];
+        size_t screen = screens.size();
+        for (size_t n = i ? last + 1 : 0; n < screens.size() && screen == screens.size(); ++n)
+            if (frame.shown.rgb == screens[n]) screen = n;
+        ASSERT_LT(screen, screens.size()) << "frame " << i << " shows no later screen";
+        EXPECT_GE(frame.delay, c.every_frame ? 1 : 2) << "frame " << i;
+        EXPECT_LE(std::abs(begin - static_cast<double>(screen * c.apart) * kDisplayFrameCs), kDisplayFrameCs)
+            << "frame " << i << " (screen " << screen << ") begins at " << begin;
+        if (c.one_table) {
+            EXPECT_TRUE(frame.colours.empty()) << "frame " << i << " has a table of its own";
+        }
+        if (c.every_frame || c.apart >= 2) {
+            EXPECT_EQ(screen, i) << "every screen a frame";
+        }
+        last = screen;
+        begin += frame.delay;
+    }
+    EXPECT_EQ(last, screens.size() - 1) << "the last screen is the last frame";
+    EXPECT_GE(gif.frames.size(), screens.size() * 3 / 4);
+    EXPECT_LE(std::abs(begin - static_cast<double>(end + 1) * kDisplayFrameCs), kDisplayFrameCs) << "the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, ScreenRecorderScenes,
+    testing::Values(
+        Scene{.name = "a fade of a step every display frame", .steps = 19, .apart = 1, .change = fade, .every_frame = false, .one_table = false},
+        Scene{.name = "a fade with every frame", .steps = 19, .apart = 1, .change = fade, .every_frame = true, .one_table = false},
+        Scene{.name = "new colours past one table", .steps = 20, .apart = 3, .change = new_colours, .every_frame = false, .one_table = false},
+        Scene{.name = "small blocks in the same colours", .steps = 15, .apart = 2, .change = blocks, .every_frame = false, .one_table = true},
+        Scene{.name = "bands a display frame apart", .steps = 30, .apart = 1, .change = bands, .every_frame = false, .one_table = true}),
+    RowName());
+
+}  // namespace
