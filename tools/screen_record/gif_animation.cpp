@@ -50,6 +50,7 @@ Status GifAnimation::open(int fd, int width, int height) {
     fd_ = fd;
     global_.clear();
     global_index_.clear();
+    global_reach_ = 0;
     holding_ = false;
     if (Status started = encoder_.open(width, height); !started.ok()) return started;
     int error = 0;
@@ -118,11 +119,12 @@ GifAnimation::Way GifAnimation::way_of(const GifFrame& frame, bool transparent, 
         if (used[n]) to[n] = static_cast<uint8_t>(global ? global_of[local_of[n]] : local_of[n]);
     way.transparent = !transparent ? -1 : global ? global_transparent : static_cast<int>(way.local.size());
     way.indices.resize(pixels);
-    for (size_t i = 0; i < pixels; ++i)
-        way.indices[i] = transparent && frame.kept[i] ? static_cast<uint8_t>(way.transparent) : to[frame.pixels[i]];
+    const auto t = static_cast<uint8_t>(way.transparent);
+    for (size_t i = 0; i < pixels; ++i) way.indices[i] = transparent && frame.kept[i] ? t : to[frame.pixels[i]];
     if (global) {
         way.local.clear();
         way.global_bits = gif_table_bits(static_cast<size_t>(largest) + 1);
+        way.global_reach = largest + 1;
     } else {
         way.new_global.clear();
         if (transparent) way.local.push_back({0, 0, 0});  // the transparent index's entry
@@ -136,6 +138,7 @@ Status GifAnimation::add_frame(const GifFrame& frame) {
     const bool any_kept = std::find(frame.kept.begin(), frame.kept.end(), 1) != frame.kept.end();
     Stored best;
     std::vector<std::array<uint8_t, 3>> best_new_global;
+    int best_reach = 0;
     // Each way compressed, the smallest kept.
     const auto try_way = [&](Way&& way) -> Status {
         const GifImagePlace place{.left = frame.left,
@@ -149,6 +152,7 @@ Status GifAnimation::add_frame(const GifFrame& frame) {
         if (best.block.empty() || block.size() < best.block.size()) {
             best = {std::move(block), way.transparent, frame.delay};
             best_new_global = std::move(way.new_global);
+            best_reach = way.global_reach;
         }
         return succeeded();
     };
@@ -166,6 +170,7 @@ Status GifAnimation::add_frame(const GifFrame& frame) {
         global_index_.emplace(packed(colour), static_cast<int>(global_.size()));
         global_.push_back(colour);
     }
+    global_reach_ = std::max(global_reach_, best_reach);
     held_ = std::move(best);
     holding_ = true;
     return succeeded();
@@ -190,15 +195,33 @@ Status GifAnimation::write_held() {
 Status GifAnimation::close() {
     if (!gif_) return succeeded();
     Status done = holding_ ? write_held() : succeeded();
-    if (done.ok()) {
-        std::vector<uint8_t> table(3 * kGlobalTableSize);
-        for (size_t n = 0; n < global_.size(); ++n) std::copy(global_[n].begin(), global_[n].end(), table.begin() + 3 * n);
-        if (pwrite(fd_, table.data(), table.size(), kGlobalTableOffset) != static_cast<ssize_t>(table.size()))
-            done = failed("cannot write: " + std::string(strerror(errno)));
-    }
     int error = 0;
     const int closed = EGifCloseFile(gif_, &error);
     gif_ = nullptr;
     if (done.ok() && closed == GIF_ERROR) done = gif_failure("cannot finish the GIF", error);
-    return done;
+    return done.ok() ? write_global_table() : done;
+}
+
+// The global table, as large as the frames that use it need (none when none does), in
+// its room after the logical screen; the bytes after that move up over what is left.
+Status GifAnimation::write_global_table() {
+    const size_t entries = global_reach_ ? size_t{1} << gif_table_bits(static_cast<size_t>(global_reach_)) : 0;
+    std::vector<uint8_t> table(3 * entries);
+    for (size_t n = 0; n < std::min(entries, global_.size()); ++n)
+        std::copy(global_[n].begin(), global_[n].end(), table.begin() + 3 * static_cast<ptrdiff_t>(n));
+    // The screen descriptor's flags: the table and its size, 8 bits of colour resolution.
+    const uint8_t flags = static_cast<uint8_t>(0x70 | (entries ? 0x80 | (gif_table_bits(entries) - 1) : 0));
+    const off_t room_end = kGlobalTableOffset + 3 * static_cast<off_t>(kGlobalTableSize);
+    const off_t gap = room_end - kGlobalTableOffset - static_cast<off_t>(table.size());
+    const off_t end = lseek(fd_, 0, SEEK_END);
+    bool written = end >= room_end && pwrite(fd_, &flags, 1, kGlobalTableOffset - 3) == 1 &&
+                   pwrite(fd_, table.data(), table.size(), kGlobalTableOffset) == static_cast<ssize_t>(table.size());
+    std::vector<char> chunk(1 << 16);
+    for (off_t at = room_end; written && gap > 0 && at < end;) {
+        const ssize_t got = pread(fd_, chunk.data(), chunk.size(), at);
+        written = got > 0 && pwrite(fd_, chunk.data(), static_cast<size_t>(got), at - gap) == got;
+        at += got;
+    }
+    if (written && gap > 0) written = ftruncate(fd_, end - gap) == 0;
+    return written ? succeeded() : failed("cannot write: " + std::string(strerror(errno)));
 }

@@ -7,8 +7,9 @@
 // packs well). Its colours index the global colour table when they fit in it (the table
 // grows to 256 colours as frames bring new ones) at no more bits than a table of the
 // frame's own would take, and a local table of just the colours it uses otherwise; the
-// code size is that of the largest index used. The global table is written in place at the
-// end, so the descriptor must be a file.
+// code size is that of the largest index used. The global table is written at the end, as
+// large as those frames need, in room left for 256 colours: the descriptor must be a file
+// open for reading and writing.
 #pragma once
 
 #include "screen_record/gif_image_encoder.h"
@@ -62,16 +63,19 @@ private:
         std::vector<std::array<uint8_t, 3>> local;      // its own table; empty: the global one
         std::vector<std::array<uint8_t, 3>> new_global; // with the global table: the colours it adds
         int global_bits = 0;
+        int global_reach = 0;                           // with the global table: its largest index + 1
         int transparent = -1;
     };
     Way way_of(const GifFrame& frame, bool transparent, bool global_asked) const;
     Status write_held();
+    Status write_global_table();
 
     GifFileType* gif_ = nullptr;
     int fd_ = -1;
     GifImageEncoder encoder_;
     std::vector<std::array<uint8_t, 3>> global_;        // the global table's colours so far
     std::unordered_map<uint32_t, int> global_index_;    // their indices, by 0xRRGGBB
+    int global_reach_ = 0;                              // the largest index a frame takes in it, + 1
     bool holding_ = false;
     Stored held_;
 };
