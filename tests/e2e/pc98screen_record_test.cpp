@@ -80,13 +80,6 @@ bool partial_left(const std::string& dir) {
     return found;
 }
 
-// The loader run by the recording waits for a key: the device names it, it is blocked
-// polling, and the key it was last given is taken.
-bool loader_waits(const ScreenDevice& s) {
-    const uint32_t waiter = __atomic_load_n(&s.key_waiter, __ATOMIC_SEQ_CST);
-    return waiter != 0 && key_queue_count(s.keys) == 0 && blocked_polling(static_cast<pid_t>(waiter));
-}
-
 // One display frame in hundredths of a second.
 constexpr double kDisplayFrameCs = 100 / kFrameRate;
 
