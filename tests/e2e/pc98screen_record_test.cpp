@@ -12,6 +12,7 @@
 #include "support/pty.h"
 #include "support/row_name.h"
 #include "support/screen_pixels.h"
+#include "support/webp_file.h"
 
 #include <gtest/gtest.h>
 
@@ -80,9 +81,6 @@ bool partial_left(const std::string& dir) {
     return found;
 }
 
-// One display frame in hundredths of a second.
-constexpr double kDisplayFrameCs = 100 / kFrameRate;
-
 // The screens the device shows through `zrvl -C -K0 CARD.ZRV`'s fade, as pc98screen png
 // draws them: the card at 100 %, then each step that changes what shows, with the step's
 // number (a step a display frame).
@@ -111,18 +109,42 @@ bool all_black(const RgbPicture& p) {
     return true;
 }
 
+// A recording's frames as a player shows them, and how long each lasts in milliseconds:
+// a GIF's or a WebP's, by the name.
+struct PlayedFrame {
+    RgbPicture shown;
+    int ms = 0;
+};
+std::vector<PlayedFrame> played_frames(const std::string& path) {
+    std::vector<PlayedFrame> frames;
+    if (path.size() > 5 && path.substr(path.size() - 5) == ".webp") {
+        WebpRead webp = read_webp(path);
+        EXPECT_EQ(webp.error, "");
+        EXPECT_EQ(webp.loop_count, 0) << "looping forever";
+        for (WebpFrameRead& f : webp.frames) frames.push_back({std::move(f.shown), f.duration_ms});
+    } else {
+        GifRead gif = read_gif(path);
+        EXPECT_EQ(gif.error, "");
+        EXPECT_TRUE(gif.loops);
+        for (GifFrameRead& f : gif.frames) frames.push_back({std::move(f.shown), 10 * f.delay});
+    }
+    return frames;
+}
+
 // pc98screen record of `zrvl -C -K0 samples/CARD.ZRV` (a key at once, then the closing
 // fade of a step every display frame), for exactly 2 s (the loader is held 3 s, and no
 // pause is cut): every frame's delay one players honour, the whole recording its 2 s within
 // a display frame, and from the card on every frame, composed as a player composes it, a
 // screen the device showed: the steps in order, none skipped but single ones (or none with
-// --every-frame), the last one black, each beginning within a display frame of the
-// machine's step.
+// --every-frame, or in a WebP), the last one black, each beginning within a display frame
+// of the machine's step (within a millisecond in a WebP).
 struct FadeRecording {
     const char* name;
+    std::string file;
     std::vector<std::string> options;
-    int shortest;      // the shortest delay allowed
-    int longest_leap;  // the most screens of the fade from one frame to the next
+    int shortest_ms;     // the shortest delay allowed
+    int longest_leap;    // the most screens of the fade from one frame to the next
+    double within_ms;    // how near each frame begins to its step, and the end to the machine's
 };
 
 class Pc98ScreenRecordFade : public testing::TestWithParam<FadeRecording> {};
@@ -135,45 +157,53 @@ TEST_P(Pc98ScreenRecordFade, TheCardsFadeInTheMachinesTime) {
 
     DeviceDir dev;
     write_file(dev.dir.file("CARD.ZRV"), read_file(std::string(ZRVL_SOURCE_DIR) + "/samples/CARD.ZRV"));
-    std::vector<std::string> args = {"record", "fade.gif", "--max=2", "--max-pause=3"};
+    std::vector<std::string> args = {"record", c.file, "--max=2", "--max-pause=3"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.insert(args.end(), {"--run", "--", "sh", "-c", "\"$0\" -C -K0 CARD.ZRV && sleep 3", bin_path("zrvl")});
     const ProcessResult r = dev.run("pc98screen", args, "x");
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    const GifRead gif = read_gif(dev.dir.file("fade.gif"));
-    ASSERT_EQ(gif.error, "");
-    EXPECT_TRUE(all_black(gif.frames.front().shown)) << "the screen as it was";
+    const std::vector<PlayedFrame> frames = played_frames(dev.dir.file(c.file));
+    ASSERT_FALSE(frames.empty());
+    EXPECT_TRUE(all_black(frames.front().shown)) << "the screen as it was";
 
+    const double display_frame_ms = 1000 / kFrameRate;
     int begin = 0;
     int last_screen = -1;
-    std::vector<double> offsets;  // each step's frame begin, in display frames, less its step number
-    for (size_t i = 0; i < gif.frames.size(); ++i) {
-        const GifFrameRead& frame = gif.frames[i];
-        EXPECT_GE(frame.delay, c.shortest) << "frame " << i;
+    std::vector<double> offsets;  // each step's frame begin less its step's, in milliseconds
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_GE(frames[i].ms, c.shortest_ms) << "frame " << i;
         int screen = -1;
         for (size_t n = 0; n < screens.size(); ++n)
-            if (frame.shown.rgb == screens[n].picture.rgb) screen = static_cast<int>(n);
+            if (frames[i].shown.rgb == screens[n].picture.rgb) screen = static_cast<int>(n);
         if (last_screen >= 0) {  // from the card on
             ASSERT_GT(screen, last_screen) << "frame " << i << " is no later step of the fade";
             EXPECT_LE(screen - last_screen, c.longest_leap) << "frame " << i;
         }
-        if (last_screen >= 0 && screen > 0) offsets.push_back(begin / kDisplayFrameCs - screens[screen].step);
+        if (last_screen >= 0 && screen > 0) offsets.push_back(begin - screens[screen].step * display_frame_ms);
         if (last_screen >= 0 || screen == 0) last_screen = screen;
-        begin += frame.delay;
+        begin += frames[i].ms;
     }
     EXPECT_EQ(last_screen, static_cast<int>(screens.size()) - 1) << "the recording ends black";
-    EXPECT_LE(std::abs(begin - std::llround(2 * kFrameRate) * kDisplayFrameCs), kDisplayFrameCs) << begin;
-    // The steps begin a display frame apart, from some frame n on: each frame within one of its step's.
+    EXPECT_LE(std::abs(begin - std::llround(2 * kFrameRate) * display_frame_ms), c.within_ms) << begin;
+    // The steps begin a display frame apart from the fade's start, some display frame n:
+    // each frame within `within_ms` of its step's moment.
     ASSERT_FALSE(offsets.empty());
     const auto [least, most] = std::minmax_element(offsets.begin(), offsets.end());
-    EXPECT_LE(std::ceil(*most - 1), *least + 1) << "frame begins spread over " << *most - *least << " display frames";
+    bool some_start = false;
+    for (int n = 0; n * display_frame_ms <= *least + c.within_ms; ++n)
+        some_start |= std::abs(n * display_frame_ms - *least) <= c.within_ms && std::abs(n * display_frame_ms - *most) <= c.within_ms;
+    EXPECT_TRUE(some_start) << "frame begins spread from " << *least << " to " << *most << " ms after their steps";
     EXPECT_FALSE(partial_left(dev.dir.path));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, Pc98ScreenRecordFade,
-    testing::Values(FadeRecording{.name = "merged", .options = {}, .shortest = 2, .longest_leap = 2},
-                    FadeRecording{.name = "every frame", .options = {"--every-frame"}, .shortest = 1, .longest_leap = 1}),
+    testing::Values(FadeRecording{.name = "gif", .file = "fade.gif", .options = {}, .shortest_ms = 20, .longest_leap = 2,
+                                  .within_ms = 1000 / kFrameRate},
+                    FadeRecording{.name = "gif with every frame", .file = "fade.gif", .options = {"--every-frame"},
+                                  .shortest_ms = 10, .longest_leap = 1, .within_ms = 1000 / kFrameRate},
+                    FadeRecording{.name = "webp", .file = "fade.webp", .options = {}, .shortest_ms = 17, .longest_leap = 1,
+                                  .within_ms = 1}),
     RowName());
 
 // A .P file with a key typed for each wait: a frame a picture, each the screen as

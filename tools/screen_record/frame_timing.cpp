@@ -17,6 +17,10 @@ int64_t frames_to_centiseconds(int64_t frames) {
     return (frames * 10000 + kFramesPer100Seconds / 2) / kFramesPer100Seconds;
 }
 
+int64_t frames_to_milliseconds(int64_t frames) {
+    return (frames * 100000 + kFramesPer100Seconds / 2) / kFramesPer100Seconds;
+}
+
 void timing_start(FrameTiming& t, bool every_frame) { t = {.every_frame = every_frame}; }
 
 FrameDecision timing_next(FrameTiming& t, int64_t begin_frames, bool as_written) {

@@ -36,8 +36,9 @@ struct FrameTiming {
     bool resumable = false;        // that frame may be the open one again
 };
 
-// Hundredths of a second in a number of display frames, rounded.
+// Hundredths of a second, and milliseconds, in a number of display frames, rounded.
 int64_t frames_to_centiseconds(int64_t frames);
+int64_t frames_to_milliseconds(int64_t frames);
 
 // The first state, at the animation's start: the open frame.
 void timing_start(FrameTiming& t, bool every_frame);

@@ -106,7 +106,9 @@ Status ScreenRecorder::start(const std::string& path, const RecordOptions& optio
     shown_ = open_ = {};
     written_ = succeeded();
     if (Status opened = pending_file_open(path, file_); !opened.ok()) return opened;
-    const Status started = gif_.open(file_.fd, kScreenWidth * options_.scale, shape_height(options_.shape) * options_.scale);
+    const int width = kScreenWidth * options_.scale, height = shape_height(options_.shape) * options_.scale;
+    const Status started =
+        options_.format == RecordFormat::kWebp ? webp_.open(file_.fd, width, height) : gif_.open(file_.fd, width, height);
     if (!started.ok()) {
         pending_file_abandon(file_);
         return started;
@@ -152,9 +154,8 @@ void ScreenRecorder::write_frames() {
         }
         Status written = succeeded();
         const bool end = !seen.screen;
-        if (end) {  // the end: the last state lasts to the end of its display frame
-            if (started_)
-                written = end_open(timing_end(timing_, latest_at_ + std::min(seen.frame + 1 - latest_since_, options_.max_pause_frames)));
+        if (end) {
+            written = this->end(seen.frame);
         } else {
             const IndexedImage screen =
                 screen_picture(*seen.screen, {.black_while_graphics_off = true, .text = options_.text, .blink = {}});
@@ -171,16 +172,21 @@ void ScreenRecorder::write_frames() {
 }
 
 Status ScreenRecorder::next_state(IndexedImage&& next, int64_t frame) {
+    const bool webp = options_.format == RecordFormat::kWebp;
     if (!started_) {
         started_ = true;
         timing_start(timing_, options_.every_frame);
-        open_ = std::move(next);
         latest_since_ = frame, latest_at_ = 0;
-        return succeeded();
+        open_ = std::move(next);
+        return webp ? webp_.add_frame(open_, options_.scale, 0) : succeeded();
     }
     if (same_picture(open_, next)) return succeeded();  // a change that shows nothing new, as of a colour no pixel uses
     latest_at_ += std::min(frame - latest_since_, options_.max_pause_frames);
     latest_since_ = frame;
+    if (webp) {
+        open_ = std::move(next);
+        return webp_.add_frame(open_, options_.scale, frames_to_milliseconds(latest_at_));
+    }
     const bool as_shown = !open_added_ && !shown_.pixels.empty() && same_picture(shown_, next);
     const FrameDecision decision = timing_next(timing_, latest_at_, as_shown);
     Status written = succeeded();
@@ -194,6 +200,14 @@ Status ScreenRecorder::next_state(IndexedImage&& next, int64_t frame) {
     }
     open_ = std::move(next);
     return written;
+}
+
+// The end: the last state lasts to the end of its display frame.
+Status ScreenRecorder::end(int64_t last_frame) {
+    if (!started_) return succeeded();
+    const int64_t end_at = latest_at_ + std::min(last_frame + 1 - latest_since_, options_.max_pause_frames);
+    if (options_.format == RecordFormat::kWebp) return webp_.close(frames_to_milliseconds(end_at));
+    return end_open(timing_end(timing_, end_at));
 }
 
 // The open frame ends after `delay`: added, or its delay set when it is the one added last.

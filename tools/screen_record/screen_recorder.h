@@ -1,11 +1,12 @@
-// A recording of what the screen device shows, as an animated GIF: looked at once a display
+// A recording of what the screen device shows, as an animated GIF or WebP: looked at once a display
 // frame (56.42 Hz), a frame of the GIF each time what is shown changes (planes, palette
 // registers, the graphics display switched on or off, and the text layer when it is
 // drawn), in its exact colours, only the rectangle that changed stored. Its frames begin
 // and end as frame_timing.h places them: every delay one that players honour, each frame
 // and the end within a display frame of the machine's, so that a 20-step fade lasts its
-// 354 ms; or with every_frame one frame a state. A state shown longer than the longest
-// pause (a key wait) is cut to it.
+// 354 ms; or with every_frame one frame a state. A WebP has a frame for every state, each
+// beginning at its moment in milliseconds. A state shown longer than the longest pause (a
+// key wait) is cut to it.
 //
 // Looking costs a compare; a state that differs is copied and handed to a thread of the
 // recorder's own that draws it and writes the GIF, so that drawing and compressing never
@@ -15,6 +16,7 @@
 
 #include "screen_record/frame_timing.h"
 #include "screen_record/gif_animation.h"
+#include "screen_record/webp_animation.h"
 
 #include "base/status.h"
 #include "host/file_replace.h"
@@ -32,12 +34,15 @@
 #include <thread>
 #include <vector>
 
+enum class RecordFormat { kGif, kWebp };
+
 struct RecordOptions {
     PixelShape shape = PS_SQUARE;
     int scale = 1;                    // each pixel this many times across and down
     const GlyphFont* text = nullptr;  // the text layer in these glyphs (cursor and blinking lit); nullptr: none
     int64_t max_pause_frames = 113;   // the longest a frame lasts, in display frames (2 s)
     bool every_frame = false;         // a frame for each state, delays of 1 cs among them
+    RecordFormat format = RecordFormat::kGif;
 };
 
 class ScreenRecorder {
@@ -72,11 +77,13 @@ private:
     void take(const ScreenDevice& s, int64_t frame);
     Status next_state(IndexedImage&& next, int64_t frame);
     Status end_open(int delay);
+    Status end(int64_t last_frame);
     void stop_writer(int64_t last_frame);
 
     RecordOptions options_;
     PendingFile file_;
     GifAnimation gif_;
+    WebpAnimation webp_;
     std::unique_ptr<ScreenDevice> last_;  // the device as last looked at
     bool looked_ = false;
 
