@@ -1,6 +1,7 @@
 // What pc98screen record costs: the whole recorder on a device left alone for five
 // seconds, and while the palette fades a step every display frame (every frame then a
-// whole new picture to write), as the share of one core it used; and how large its GIFs
+// whole new picture to write), as the share of one core it used, for a GIF and a WebP;
+// and how large its GIFs
 // are beside what gifsicle -O3 (Debian's, on PATH) makes of the same frames: the sample
 // card's fade, MIXED.P's pictures, and a long run of every sample three times.
 #include "screen_activity.h"
@@ -21,8 +22,9 @@
 
 namespace {
 
-// The recorder's CPU time over five seconds, as a share of a core, at the scale given.
-void recorder_process(benchmark::State& state, bool fading, const char* scale) {
+// The recorder's CPU time over five seconds, as a share of a core, at the scale given,
+// into a file of that name (a GIF or a WebP).
+void recorder_process(benchmark::State& state, bool fading, const char* scale, const char* name = "out.gif") {
     DeviceDir dev;
     ScreenDevice* s = &dev.screen();
     const std::string& device = dev.device;
@@ -33,7 +35,7 @@ void recorder_process(benchmark::State& state, bool fading, const char* scale) {
         const pid_t pid = fork();
         if (pid == 0) {
             setenv("PC98_SCREEN", device.c_str(), 1);
-            const std::string recorder = bin_path("pc98screen"), out = dev.dir.file("out.gif");
+            const std::string recorder = bin_path("pc98screen"), out = dev.dir.file(name);
             execl(recorder.c_str(), recorder.c_str(), "record", out.c_str(), "--scale", scale, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -44,9 +46,13 @@ void recorder_process(benchmark::State& state, bool fading, const char* scale) {
 void BM_RecordIdleScreen(benchmark::State& state) { recorder_process(state, false, "1"); }
 void BM_RecordFade(benchmark::State& state) { recorder_process(state, true, "1"); }
 void BM_RecordFadeAtScale2(benchmark::State& state) { recorder_process(state, true, "2"); }
+void BM_RecordFadeAsWebp(benchmark::State& state) { recorder_process(state, true, "1", "out.webp"); }
+void BM_RecordFadeAsWebpAtScale2(benchmark::State& state) { recorder_process(state, true, "2", "out.webp"); }
 BENCHMARK(BM_RecordIdleScreen)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_RecordFade)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_RecordFadeAtScale2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RecordFadeAsWebp)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RecordFadeAsWebpAtScale2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Records `zrvl -C -K0 FILES...`, each of its waits answered by a key 0.3 s after it
 // began, then has gifsicle -O3 make the same frames as small as it can: both sizes, and
