@@ -157,7 +157,7 @@ Status GifAnimation::add_frame(const GifFrame& frame) {
         return succeeded();
     };
     for (const bool transparent : {false, true}) {
-        if (transparent && !any_kept) break;
+        if (transparent && (!any_kept || frame.colours.size() >= 256)) break;  // no index left for it
         Way way = way_of(frame, transparent, false);
         const bool local = !way.local.empty();
         if (Status tried = try_way(std::move(way)); !tried.ok()) return tried;

@@ -1,8 +1,7 @@
-// The screen's recording: looking at the device, and the writing thread with the changed
-// rectangle and the carried delays.
+// The screen's recording: looking at the device, and the writing thread that times the
+// frames and writes the GIF (each the rectangle that changed) or the WebP.
 #include "screen_record/screen_recorder.h"
 
-#include "pc98/vsync.h"
 #include "render/screen_picture.h"
 
 #include <algorithm>

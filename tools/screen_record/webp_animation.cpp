@@ -35,6 +35,8 @@ WebpAnimation::~WebpAnimation() {
 
 Status WebpAnimation::open(int fd, int width, int height) {
     fd_ = fd, width_ = width, height_ = height;
+    if (encoder_) WebPAnimEncoderDelete(encoder_);  // a recording abandoned before its first frame
+    encoder_ = nullptr;
     WebPAnimEncoderOptions options;
     if (!WebPAnimEncoderOptionsInit(&options)) return failed("libwebp is not the version built against");
     options.anim_params.loop_count = 0;  // forever
