@@ -219,6 +219,7 @@ Status GifAnimation::write_global_table() {
     std::vector<char> chunk(1 << 16);
     for (off_t at = room_end; written && gap > 0 && at < end;) {
         const ssize_t got = pread(fd_, chunk.data(), chunk.size(), at);
+        if (got < 0 && errno == EINTR) continue;
         written = got > 0 && pwrite(fd_, chunk.data(), static_cast<size_t>(got), at - gap) == got;
         at += got;
     }
