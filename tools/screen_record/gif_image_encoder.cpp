@@ -64,6 +64,12 @@ Status GifImageEncoder::encode(const GifImagePlace& place, std::vector<uint8_t>&
         if (EGifPutLine(gif_, indices.data() + static_cast<size_t>(y) * static_cast<size_t>(place.width), place.width) ==
             GIF_ERROR)
             return gif_failure(gif_->Error);
+    // giflib keeps a copy of a local table until the next block with one, and drops it
+    // unfreed for a block without: freed here, after each block.
+    if (gif_->Image.ColorMap) {
+        GifFreeMapObject(gif_->Image.ColorMap);
+        gif_->Image.ColorMap = nullptr;
+    }
     block.swap(out_);
     return succeeded();
 }
