@@ -3,7 +3,7 @@
 // giflib and composed as a player composes it: every frame one of the screens shown, in
 // order, the last one last, each delay one players honour, each frame beginning within a
 // display frame of its screen, the whole within one of the recording; frames whose colours
-// fit the global table use it.
+// fit the global table use it. A WebP has every screen a frame, each within a millisecond.
 #include "palette/output.h"
 #include "pc98/vsync.h"
 #include "render/screen_picture.h"
@@ -12,6 +12,7 @@
 #include "support/process.h"
 #include "support/row_name.h"
 #include "support/screen_pixels.h"
+#include "support/webp_file.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,28 @@
 
 namespace {
 
-constexpr double kDisplayFrameCs = 10000.0 / kFramesPer100Seconds;
+constexpr double kDisplayFrameMs = 100000.0 / kFramesPer100Seconds;
+
+// A recording's frames as a player shows them: the pixels, how long in milliseconds, and
+// whether a GIF frame has a colour table of its own.
+struct Played {
+    std::vector<std::array<uint8_t, 3>> rgb;
+    int ms = 0;
+    bool own_table = false;
+};
+std::vector<Played> played(const std::string& path) {
+    std::vector<Played> frames;
+    if (path.substr(path.size() - 5) == ".webp") {
+        WebpRead webp = read_webp(path);
+        EXPECT_EQ(webp.error, "");
+        for (WebpFrameRead& f : webp.frames) frames.push_back({std::move(f.shown.rgb), f.duration_ms, false});
+    } else {
+        GifRead gif = read_gif(path);
+        EXPECT_EQ(gif.error, "");
+        for (GifFrameRead& f : gif.frames) frames.push_back({std::move(f.shown.rgb), 10 * f.delay, !f.colours.empty()});
+    }
+    return frames;
+}
 
 // The screen as the recording shows it, as pixels.
 std::vector<std::array<uint8_t, 3>> shown(const ScreenDevice& s) {
@@ -64,6 +86,7 @@ struct Scene {
     void (*change)(ScreenDevice& s, int step);  // step 0: the screen as the recording starts
     bool every_frame;
     bool one_table;                            // every frame's colours fit the global table
+    bool webp = false;                         // a WebP, not a GIF
 };
 
 void fade(ScreenDevice& s, int step) {
@@ -105,7 +128,12 @@ TEST_P(ScreenRecorderScenes, FramesAreTheScreensInTheMachinesTime) {
     s->graphics_on = 1;
     std::vector<std::vector<std::array<uint8_t, 3>>> screens;  // screen n shown from display frame n * apart
     ScreenRecorder recorder;
-    ASSERT_TRUE(recorder.start(dir.file("out.gif"), {.max_pause_frames = 1000, .every_frame = c.every_frame}).ok());
+    const std::string path = dir.file(c.webp ? "out.webp" : "out.gif");
+    ASSERT_TRUE(recorder
+                    .start(path, {.max_pause_frames = 1000,
+                                  .every_frame = c.every_frame,
+                                  .format = c.webp ? RecordFormat::kWebp : RecordFormat::kGif})
+                    .ok());
     for (int step = 0; step <= c.steps; ++step) {
         c.change(*s, step);
         screens.push_back(shown(*s));
@@ -115,32 +143,32 @@ TEST_P(ScreenRecorderScenes, FramesAreTheScreensInTheMachinesTime) {
     const int64_t end = int64_t{c.steps + 1} * c.apart - 1;
     ASSERT_TRUE(recorder.finish(end).ok());
 
-    const GifRead gif = read_gif(dir.file("out.gif"));
-    ASSERT_EQ(gif.error, "");
-    ASSERT_FALSE(gif.frames.empty());
+    const std::vector<Played> frames = played(path);
+    ASSERT_FALSE(frames.empty());
+    const bool each_screen = c.webp || c.every_frame || c.apart >= 2;
+    const double within_ms = c.webp ? 1 : kDisplayFrameMs;
     int begin = 0;
     size_t last = 0;
-    for (size_t i = 0; i < gif.frames.size(); ++i) {
-        const GifFrameRead& frame = gif.frames[i];
+    for (size_t i = 0; i < frames.size(); ++i) {
         size_t screen = screens.size();
         for (size_t n = i ? last + 1 : 0; n < screens.size() && screen == screens.size(); ++n)
-            if (frame.shown.rgb == screens[n]) screen = n;
+            if (frames[i].rgb == screens[n]) screen = n;
         ASSERT_LT(screen, screens.size()) << "frame " << i << " shows no later screen";
-        EXPECT_GE(frame.delay, c.every_frame ? 1 : 2) << "frame " << i;
-        EXPECT_LE(std::abs(begin - static_cast<double>(screen * c.apart) * kDisplayFrameCs), kDisplayFrameCs)
-            << "frame " << i << " (screen " << screen << ") begins at " << begin;
+        EXPECT_GE(frames[i].ms, c.webp ? 17 : c.every_frame ? 10 : 20) << "frame " << i;
+        EXPECT_LE(std::abs(begin - static_cast<double>(screen * c.apart) * kDisplayFrameMs), within_ms)
+            << "frame " << i << " (screen " << screen << ") begins at " << begin << " ms";
         if (c.one_table) {
-            EXPECT_TRUE(frame.colours.empty()) << "frame " << i << " has a table of its own";
+            EXPECT_FALSE(frames[i].own_table) << "frame " << i << " has a table of its own";
         }
-        if (c.every_frame || c.apart >= 2) {
+        if (each_screen) {
             EXPECT_EQ(screen, i) << "every screen a frame";
         }
         last = screen;
-        begin += frame.delay;
+        begin += frames[i].ms;
     }
     EXPECT_EQ(last, screens.size() - 1) << "the last screen is the last frame";
-    EXPECT_GE(gif.frames.size(), screens.size() * 3 / 4);
-    EXPECT_LE(std::abs(begin - static_cast<double>(end + 1) * kDisplayFrameCs), kDisplayFrameCs) << "the end";
+    EXPECT_GE(frames.size(), screens.size() * 3 / 4);
+    EXPECT_LE(std::abs(begin - static_cast<double>(end + 1) * kDisplayFrameMs), within_ms) << "the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,7 +178,11 @@ INSTANTIATE_TEST_SUITE_P(
         Scene{.name = "a fade with every frame", .steps = 19, .apart = 1, .change = fade, .every_frame = true, .one_table = false},
         Scene{.name = "new colours past one table", .steps = 20, .apart = 3, .change = new_colours, .every_frame = false, .one_table = false},
         Scene{.name = "small blocks in the same colours", .steps = 15, .apart = 2, .change = blocks, .every_frame = false, .one_table = true},
-        Scene{.name = "bands a display frame apart", .steps = 30, .apart = 1, .change = bands, .every_frame = false, .one_table = true}),
+        Scene{.name = "bands a display frame apart", .steps = 30, .apart = 1, .change = bands, .every_frame = false, .one_table = true},
+        Scene{.name = "a fade as a webp", .steps = 19, .apart = 1, .change = fade, .every_frame = false, .one_table = false,
+              .webp = true},
+        Scene{.name = "bands as a webp", .steps = 30, .apart = 1, .change = bands, .every_frame = false, .one_table = false,
+              .webp = true}),
     RowName());
 
 }  // namespace
