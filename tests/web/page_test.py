@@ -629,12 +629,10 @@ class Serving(PageTest):
 
 
 if __name__ == "__main__":
-    # This file's tests and those of the other *_test.py files beside it; a name on the
-    # command line (page_test.Sizes, states_test) runs only that.
-    loader = unittest.defaultTestLoader
-    names = sys.argv[1:]
-    here = os.path.dirname(os.path.abspath(__file__))
-    suite = loader.loadTestsFromNames(names) if names else loader.discover(here, pattern="*_test.py")
+    # This file's tests and those of the page's other test files; a name on the command
+    # line (page_test.Sizes, states_test) runs only that.
+    names = sys.argv[1:] or ["page_test", "states_test", "phone_test", "offline_test"]
+    suite = unittest.defaultTestLoader.loadTestsFromNames(names)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     failed = len(result.failures) + len(result.errors)
     passed = result.testsRun - failed - len(result.skipped)
