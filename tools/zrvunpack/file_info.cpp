@@ -1,6 +1,7 @@
 // zrvunpack --info: the walk's findings as lines and as JSON (nlohmann-json).
 #include "file_info.h"
 
+#include "checksum/sha256.h"
 #include "host/shown_name.h"
 #include "manifest/manifest.h"
 #include "zrv_encoder/picture_pack.h"
@@ -65,7 +66,7 @@ size_t columns(const std::string& text) {
     return width;
 }
 
-json picture_json(const UnpackedPicture& p, size_t index) {
+json picture_json(const UnpackedPicture& p, size_t index, const std::string& sha256) {
     json palette = {{"shown", p.shown_preset < 0 ? "own" : "preset"}};
     if (p.shown_preset >= 0) palette["preset"] = p.shown_preset;
     if (p.own_palette) palette["own"] = palette_hex(*p.own_palette);
@@ -77,6 +78,7 @@ json picture_json(const UnpackedPicture& p, size_t index) {
             {"height", p.height},
             {"offset", p.offset},
             {"bytes", p.bytes},
+            {"sha256", sha256},
             {"palette", std::move(palette)},
             {"screen_dependent", p.screen_dependent},
             {"writes_outside", p.writes_outside},
@@ -93,8 +95,10 @@ FileInfo file_info(const std::string& name, bool is_p_file, const PictureInput& 
     info.name = name;
     info.is_p_file = is_p_file;
     info.bytes = static_cast<int64_t>(size);
+    info.sha256 = sha256_hex(file.buffer, size);
     info.stray_after = unpack_pictures(file, preset_number, [&](UnpackedPicture& p) {
         p.image = IndexedImage{};
+        info.picture_sha256.push_back(sha256_hex(file.buffer + p.offset, static_cast<size_t>(p.bytes)));
         info.pictures.push_back(std::move(p));
     });
     return info;
@@ -110,8 +114,9 @@ std::string info_json(const std::vector<FileInfo>& files, int16_t preset) {
         } else {
             file["type"] = f.is_p_file ? "P" : "ZRV";
             file["bytes"] = f.bytes;
+            file["sha256"] = f.sha256;
             json pictures = json::array();
-            for (size_t i = 0; i < f.pictures.size(); ++i) pictures.push_back(picture_json(f.pictures[i], i));
+            for (size_t i = 0; i < f.pictures.size(); ++i) pictures.push_back(picture_json(f.pictures[i], i, f.picture_sha256[i]));
             file["pictures"] = std::move(pictures);
             file["stray_bytes_after"] = f.stray_after;
         }

@@ -5,9 +5,10 @@
 // an addition):
 //
 //   { "schema": "zrvunpack-info", "version": 1, "preset": 2,
-//     "files": [ { "name": "MIXED.P", "type": "P", "bytes": 43690,
+//     "files": [ { "name": "MIXED.P", "type": "P", "bytes": 43690, "sha256": "9f86...",
 //                  "pictures": [ { "index": 0, "kind": "zrv", "x": 0, "y": 0,
 //                                  "width": 640, "height": 400, "offset": 0, "bytes": 25881,
+//                                  "sha256": "e3b0...",
 //                                  "palette": { "shown": "own", "own": ["000002", ...] },
 //                                  "screen_dependent": false, "writes_outside": false,
 //                                  "outside_screen": false, "complete": true,
@@ -28,7 +29,9 @@ struct FileInfo {
     std::string error;  // why it was not read; empty when it was
     bool is_p_file = false;
     int64_t bytes = 0;
+    std::string sha256;                     // of the whole file, hex digits
     std::vector<UnpackedPicture> pictures;  // without their images
+    std::vector<std::string> picture_sha256;  // of each picture's bytes (offset, bytes)
     int32_t stray_after = 0;                // bytes the walk skipped after the last picture
 };
 
