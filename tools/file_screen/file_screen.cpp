@@ -4,6 +4,7 @@
 #include "base/picture_format.h"
 #include "core/core.h"
 #include "load/graphics_screen.h"
+#include "mag_image/mag_image.h"
 #include "render/pixel_shape.h"
 
 #include <memory>
@@ -45,6 +46,7 @@ Status show_pictures(PictureFile& file, ScreenDevice& s) {
 Status file_screen_image(const uint8_t* bytes, size_t size, IndexedImage& image) {
     if (size == 0) return failed("empty file");
     if (size > kDesktopInputBytes) return failed(kDesktopTooLarge);
+    if (is_mag_file(bytes, size)) return mag_image(bytes, size, image);
     if (!starts_with_picture(bytes, size))
         return failed("no picture: neither a header nor a whole raw tile at its start");
     std::unique_ptr<ScreenDevice> screen(new (std::nothrow) ScreenDevice());

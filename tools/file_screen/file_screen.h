@@ -20,7 +20,8 @@ inline constexpr int64_t kDesktopScreens = 2048;
 inline constexpr int64_t kDesktopPlaneBytes = kDesktopScreens * kPlaneCount * kPlaneVisibleBytes;
 
 // The visible 640 x 400 screen after every picture of the file, in the loader's defaults,
-// as colour indices in the 16 palette registers' colours, its pixels marked square.
+// as colour indices in the 16 palette registers' colours, its pixels marked square; for a
+// 16-colour MAG file, its own picture (at most kMagMaxPixels) in its own palette.
 // Refused with the reason: an empty file, one larger than kDesktopInputBytes, one that starts
 // with neither a header nor a whole raw tile, pictures that cover more than
 // kDesktopPlaneBytes, no memory.

@@ -1,0 +1,15 @@
+// A 16-colour MAG file as a picture of the tools: its pixels, 16 colours and place.
+#pragma once
+
+#include "base/status.h"
+#include "render/indexed_image.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// True when the bytes start with the MAG signature (and so are read as MAG, not as ZRV).
+bool is_mag_file(const uint8_t* bytes, size_t size);
+
+// The MAG file's picture, its place marked, its pixels square; refused with the reader's
+// reason.
+Status mag_image(const uint8_t* bytes, size_t size, IndexedImage& image);
