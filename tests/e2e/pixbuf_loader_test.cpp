@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, PixbufSample, testing::Values("CARD.ZRV", "LAN
 TEST_F(PixbufLoader, RegistersBothTypesAndTheirExtensions) {
     const ProcessResult r = python({"formats"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, "image/x-zrv image/x-zrv-p zrv p MIT\n");
+    EXPECT_EQ(r.out, "image/x-zrv image/x-zrv-p image/x-mag zrv p mag MIT\n");
 }
 
 TEST_F(PixbufLoader, GivesTheSizeAloneWhenAskedForIt) {

@@ -24,3 +24,13 @@ std::string zrv_literals(const std::string& walk) {
 std::string tiny_zrv(int x0, int y0, const std::string& planes, const std::string& palette) {
     return zrv_header(palette.empty() ? 0 : 2, x0, y0, 1, 1, palette) + zrv_literals(planes);
 }
+
+std::string tiny_mag(int x1, int y1, const std::string& pixels) {
+    const auto le32 = [](int value) { return le16(value & 0xFFFF) + le16(value >> 16); };
+    std::string palette;
+    for (int n = 0; n < 16; ++n) palette += std::string(3, static_cast<char>(n * 17));
+    // header block, palette (80 bytes), one flag A byte, no flag B, 4 bytes of pixel data
+    return std::string("MAKI02  PC98tests             \x1a") + std::string(4, '\0') + le16(x1) + le16(y1) +
+           le16(x1 + 7) + le16(y1) + le32(80) + le32(81) + le32(0) + le32(81) + le32(4) + palette + std::string(1, '\0') +
+           pixels;
+}

@@ -25,3 +25,8 @@ std::string zrv_literals(const std::string& walk);
 // A one-column, one-line zrv picture at (x0, y0) whose four plane bytes are `planes`;
 // with 48 palette bytes it carries them (palette flag 2), else it has no palette.
 std::string tiny_zrv(int x0, int y0, const std::string& planes, const std::string& palette = "");
+
+// A 16-colour MAG file of one line of 8 pixels at (x1, y1), from 4 bytes of pixel data
+// (2 pixels a byte, the left one high), in a grey palette (entry n is 17n in each of
+// green, red and blue).
+std::string tiny_mag(int x1, int y1, const std::string& pixels);

@@ -107,16 +107,16 @@ G_MODULE_EXPORT void fill_vtable(GdkPixbufModule* module) {
     module->load_increment = load_increment;
 }
 
-// The two MIME types of share/mime/packages/zrvl.xml; a file of raw tiles has no
+// The three MIME types of share/mime/packages/zrvl.xml; a file of raw tiles has no
 // signature, and is found by its name.
 G_MODULE_EXPORT void fill_info(GdkPixbufFormat* info) {
     static GdkPixbufModulePattern signature[] = {{text("zrv"), nullptr, 100}, {text("beta"), nullptr, 100},
-                                                 {nullptr, nullptr, 0}};
-    static gchar* mime_types[] = {text("image/x-zrv"), text("image/x-zrv-p"), nullptr};
-    static gchar* extensions[] = {text("zrv"), text("p"), nullptr};
+                                                 {text("MAKI02  "), nullptr, 100}, {nullptr, nullptr, 0}};
+    static gchar* mime_types[] = {text("image/x-zrv"), text("image/x-zrv-p"), text("image/x-mag"), nullptr};
+    static gchar* extensions[] = {text("zrv"), text("p"), text("mag"), nullptr};
     info->name = text("zrv");
     info->signature = signature;
-    info->description = text("PC-9801 .ZRV and .P pictures");
+    info->description = text("PC-9801 .ZRV, .P and .MAG pictures");
     info->mime_types = mime_types;
     info->extensions = extensions;
     info->flags = GDK_PIXBUF_FORMAT_THREADSAFE;
