@@ -7,18 +7,7 @@
 const fs = require('fs');
 const path = require('path');
 const crypto = require('crypto');
-const yaml = require('js-yaml');
-const compiler = require('kaitai-struct-compiler');
-const KaitaiStream = require('kaitai-struct/KaitaiStream');
-
-// The parser the compiler makes of a .ksy file, with the fields' byte ranges (debug mode).
-async function parser(ksyFile) {
-  const files = await compiler.compile('javascript', yaml.load(fs.readFileSync(ksyFile, 'utf8')), null, true);
-  const [name, code] = Object.entries(files)[0];
-  const exports = {};
-  new Function('exports', 'require', code)(exports, (module) => require(module));
-  return exports[path.basename(name, '.js')];
-}
+const { parser, stream, Differences } = require('./kaitai');
 
 const hex = (n) => n.toString(16).padStart(2, '0');
 
@@ -53,18 +42,15 @@ async function main() {
   const [infoFile, ...names] = process.argv.slice(2);
   const ZrvPictureFile = await parser(path.join(__dirname, 'zrv_picture_file.ksy'));
   const info = JSON.parse(fs.readFileSync(infoFile, 'utf8'));
-  const problems = [];
-  const expect = (what, got, want) => {
-    if (JSON.stringify(got) !== JSON.stringify(want))
-      problems.push(`${what}: the description gives ${JSON.stringify(got)}, zrvunpack ${JSON.stringify(want)}`);
-  };
+  const differences = new Differences();
+  const expect = differences.expect.bind(differences);
   if (info.files.length !== names.length) throw new Error(`${infoFile} lists ${info.files.length} files, not ${names.length}`);
   names.forEach((name, f) => {
     const listed = info.files[f];
     const bytes = fs.readFileSync(name);
     expect(`${name}: bytes`, bytes.length, listed.bytes);
     expect(`${name}: sha256`, crypto.createHash('sha256').update(bytes).digest('hex'), listed.sha256);
-    const parsed = new ZrvPictureFile(new KaitaiStream(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length)));
+    const parsed = new ZrvPictureFile(stream(bytes));
     parsed._read();
     const { found, stray } = pictures(parsed);
     expect(`${name}: pictures`, found.length, listed.pictures.length);
@@ -80,10 +66,7 @@ async function main() {
     expect(`${name}: stray_bytes_after`, stray, listed.stray_bytes_after);
     console.log(`${name}: ${found.length} pictures`);
   });
-  if (problems.length) {
-    for (const p of problems) console.error(`check: ${p}`);
-    process.exit(1);
-  }
+  differences.end('check');
 }
 
 main().catch((e) => {
