@@ -17,3 +17,8 @@ bool name_as_utf8(std::string_view name, std::string& out);
 // controls 80h..9Fh, as bytes or as UTF-8) as '?', so that no name can steer a terminal.
 // Every program's messages show names through this.
 std::string shown_name(std::string_view name);
+
+// A name as the machine's console shows it, on its text screen: UTF-8 (as shown_name
+// takes it) converted to code page 932, each character that code page 932 lacks as '?';
+// other bytes (code page 932 already, or neither) as they are.
+std::string machine_name(std::string_view name);

@@ -31,6 +31,14 @@ struct Files {
         write_file(dir.file("shot.mag"), tiny_mag(16, 3, "\x01\x23\x45\x67"));
         write_file(dir.file("SHOT"), tiny_mag(16, 3, "\x01\x23\x45\x67"));
         write_file(dir.file("LEFT.ZRV"), zrv_header(0, -1, 3, 2, 8) + zrv_literals(std::string(64, 'x')));
+        const std::string nhd = std::string("T98HDDIMAGE.R0", 15) + std::string(497, '\0');
+        for (const char* name : {"GAME.FDI", "game.d88", "GAME.HDM", "GAME.HDI", "GAME.IMG"})
+            write_file(dir.file(name), std::string(4096, '\0'));
+        write_file(dir.file("GAME.NHD"), nhd);
+        write_file(dir.file("DISK"), nhd);
+        // Text that begins with a tag.
+        write_file(dir.file("NOTES"), "beta testers: thanks to all who wrote in\n");
+        write_file(dir.file("TODO"), "zrv notes\n- the long counts\n");
     }
     TempDir dir;
 };
@@ -103,6 +111,10 @@ TEST_F(FileMagic, GivesTheMimeTypeAndTheExtensions) {
 
 TEST_F(FileMagic, LeavesOtherFilesToTheMachinesMagic) {
     EXPECT_EQ(file("hello.p", true).out, "ASCII text\n");
+    for (const char* text : {"NOTES", "TODO"}) {
+        EXPECT_EQ(file(text, true).out, "ASCII text\n") << text;
+        EXPECT_EQ(file(text, false, "--mime-type").out, "text/plain\n") << text << " with the fragment alone";
+    }
     const ProcessResult shell = run_process("/usr/bin/file", {"-b", "-m",
                                                               install_->path("share/zrvl/zrvl.magic") +
                                                                   ":/usr/share/misc/magic",
@@ -159,8 +171,17 @@ std::vector<TypeCase> type_cases() {
         row("MAG", "SHOT.MAG", "image/x-mag");
         row("mag in lower case", "shot.mag", "image/x-mag");
         row("MAG by its content without a name", "SHOT", "image/x-mag");
+        row("FDI floppy image", "GAME.FDI", "application/x-pc98-floppy-image");
+        row("D88 in lower case", "game.d88", "application/x-pc98-floppy-image");
+        row("HDM floppy image", "GAME.HDM", "application/x-pc98-floppy-image");
+        row("HDI hard disk image", "GAME.HDI", "application/x-pc98-hard-disk-image");
+        row("NHD hard disk image", "GAME.NHD", "application/x-pc98-hard-disk-image");
+        row("NHD header without a name", "DISK", "application/x-pc98-hard-disk-image");
+        row("IMG stays the database's raw disk image", "GAME.IMG", "application/x-raw-disk-image");
         row("Pascal source", "hello.p", "text/x-pascal");
         row("picture named in lower case p is Pascal by its name", "mixed.p", "text/x-pascal");
+        row("text beginning with beta is text", "NOTES", "text/plain");
+        row("text beginning with zrv is text", "TODO", "text/plain");
     }
     // Where the content is read, Pascal source under a capital P stays Pascal.
     rows.push_back(

@@ -25,6 +25,15 @@ std::string tiny_zrv(int x0, int y0, const std::string& planes, const std::strin
     return zrv_header(palette.empty() ? 0 : 2, x0, y0, 1, 1, palette) + zrv_literals(planes);
 }
 
+std::string flat_zrv_pictures(int count) {
+    constexpr int kColumns = 32000, kPairPut = 2 * 511;
+    std::string body;
+    for (int put = 0; put < kColumns * 4; put += kPairPut) body += "\x30\x01\xff";
+    std::string bytes;
+    for (int i = 0; i < count; ++i) bytes += zrv_header(0, 0, 0, kColumns, 0) + body;
+    return bytes;
+}
+
 std::string tiny_mag(int x1, int y1, const std::string& pixels) {
     const auto le32 = [](int value) { return le16(value & 0xFFFF) + le16(value >> 16); };
     std::string palette;

@@ -13,6 +13,15 @@ bool is_mag_file(const uint8_t* bytes, size_t size) {
     return size >= sizeof kMagSignature && std::memcmp(bytes, kMagSignature, sizeof kMagSignature) == 0;
 }
 
+bool mag_picture_size(const uint8_t* bytes, size_t size, int& width, int& height) {
+    MagPicture picture;
+    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ||
+        mag_read_header(bytes, static_cast<int32_t>(size), picture))
+        return false;
+    width = picture.width, height = picture.height;
+    return true;
+}
+
 Status mag_image(const uint8_t* bytes, size_t size, IndexedImage& image) {
     if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return failed("larger than 2 GiB");
     const int32_t length = static_cast<int32_t>(size);

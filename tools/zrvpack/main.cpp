@@ -88,6 +88,16 @@ bool picture_file_name(const std::string& path) {
     return picture_file_kind(file) != PictureFileKind::kNone && file.size() > dos_extension_part(file).size();
 }
 
+// The input among the files the run reads that `output` names too (the same file, by its
+// device and inode), or nullptr: writing it would replace what is being read.
+const std::string* input_at(const std::string& output, const std::vector<std::string>& inputs) {
+    struct stat out {}, in {};
+    if (output == "-" || stat(output.c_str(), &out) != 0) return nullptr;
+    for (const std::string& input : inputs)
+        if (stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) return &input;
+    return nullptr;
+}
+
 // Says why the work failed; exit code 1.
 int fail(const std::string& message) {
     std::fprintf(stderr, "zrvpack: %s\n", shown_name(message).c_str());
@@ -186,6 +196,7 @@ Status plain_picture(const std::string& path, const PlainInput& in, PackPicture&
         InputFd fd;
         read = open_input_file(path, {}, fd);
         if (read.ok()) read = read_png_colours(std::move(fd), png, kScreenWidth, kScreenHeight);
+        if (read.ok()) read = opaque_input(png, path);
     }
     if (!read.ok()) return failed(path + ": " + read.error);
     if (in.palette) {
@@ -217,6 +228,7 @@ Status plain_picture(const std::string& path, const PlainInput& in, PackPicture&
 int main(int argc, char** argv) {
     std::vector<Source> sources;
     std::string output, manifest_path;
+    std::vector<std::string> read_files;  // every file the run reads, which the output must not be
     PlainInput plain;
     ManifestOptions manifest_options;
     bool verbose = false;
@@ -242,9 +254,11 @@ int main(int argc, char** argv) {
             auto choice = std::make_shared<PaletteChoice>();
             if (Status read = read_palette_choice(v, *choice); !read.ok()) return fail("--palette " + v + ": " + read.error);
             plain.palette = std::move(choice);
+            read_files.push_back(v);
         } else if (option == 'm') {
             if (v.empty()) walk.usage_error("--manifest takes a manifest file");
             manifest_path = v;
+            read_files.push_back(v);
         } else if (option == 'r') {
             if (v != "nearest") walk.usage_error("--remap takes nearest, not " + v);
             plain.nearest = manifest_options.nearest = true;
@@ -258,6 +272,7 @@ int main(int argc, char** argv) {
             verbose = true;
         } else {
             sources.push_back({v, plain});
+            read_files.push_back(v);
         }
     }
     const bool by_manifest = !manifest_path.empty();
@@ -280,7 +295,13 @@ int main(int argc, char** argv) {
         sources.resize(manifest.manifest.pictures.size());
         if (into_directory)
             if (Status named = output_in_directory(output, manifest.manifest, output); !named.ok()) return fail(named.error);
+        for (const ManifestPicture& m : manifest.manifest.pictures) {
+            if (!m.png.empty()) read_files.push_back(manifest_file_path(manifest, m.png));
+            if (!m.bytes.empty()) read_files.push_back(manifest_file_path(manifest, m.bytes));
+        }
     }
+    if (const std::string* input = input_at(output, read_files))
+        walk.usage_error("the output " + output + " is the input " + *input + ", which it would replace");
     Packing packing;
     packing.verbose = verbose;
     packing.to_stdout = output == "-";

@@ -66,7 +66,7 @@ Status open_png(ManifestInput& input, size_t i, const std::string& name, bool al
 // PNG path is taken), as a picture of the manifest's kind, placement and size.
 Status read_kept(const ManifestInput& input, size_t i, bool allow_outside, KeptPicture& kept) {
     const ManifestPicture& m = input.manifest.pictures[i];
-    kept.name = (m.bytes[0] == '/' ? "" : folder_of(input.path)) + m.bytes;
+    kept.name = manifest_file_path(input, m.bytes);
     kept.kind = m.kind;
     kept.x0 = m.x / 8, kept.y0 = m.y, kept.columns = m.width / 8, kept.lines = m.height;
     const InputPlace place{.dir_fd = input.folder.get(), .beneath = !allow_outside, .same_unreadable = true};
@@ -78,6 +78,17 @@ Status read_kept(const ManifestInput& input, size_t i, bool allow_outside, KeptP
         read = failed("x " + std::to_string(m.x) + " of picture " + std::to_string(i) + " is not a multiple of 8 pixels");
     if (!read.ok()) return failed(kept.name + ": " + read.error);
     return succeeded();
+}
+
+// Why `fresh` new colours cannot be taken into a palette of which `free` entries are no
+// longer shown (fewer than the new colours).
+std::string new_colours_refusal(size_t fresh, size_t free) {
+    const std::string colours = std::to_string(fresh) + (fresh == 1 ? " new colour" : " new colours");
+    if (free == 0)
+        return colours + ", but every one of the palette's 16 entries is still shown, leaving no room for " +
+               (fresh == 1 ? "it" : "them");
+    return colours + ", but only " + std::to_string(free) + " of the palette's 16 entries " + (free == 1 ? "is" : "are") +
+           " no longer shown to make room for them";
 }
 
 // Takes the PNG's new colours into the picture's palette: each colour the palette lacks,
@@ -100,8 +111,7 @@ Status take_new_colours(const PngColours& png, const ShownPalette& shown, const 
     std::sort(fresh.begin(), fresh.end());
     const auto free_count = std::count(free.begin(), free.end(), true);
     if (static_cast<size_t>(free_count) < fresh.size())
-        return failed(name + ": " + std::to_string(fresh.size()) + " new colours, but only " +
-                      std::to_string(free_count) + " of the palette's 16 are no longer shown to make room for them");
+        return failed(name + ": " + new_colours_refusal(fresh.size(), static_cast<size_t>(free_count)));
     for (const auto& [first, colour] : fresh) {
         int number = png.indexed && png.pixels[first] < kPaletteEntries && free[png.pixels[first]] ? png.pixels[first] : -1;
         for (int n = 0; number < 0 && n < kPaletteEntries; ++n)
@@ -182,6 +192,10 @@ Status manifest_open(const std::string& path, ManifestInput& input) {
     return succeeded();
 }
 
+std::string manifest_file_path(const ManifestInput& input, const std::string& named) {
+    return (named[0] == '/' ? "" : folder_of(input.path)) + named;
+}
+
 Status manifest_picture(ManifestInput& input, size_t i, const ManifestOptions& options, PackPicture& p,
                         std::optional<KeptPicture>& kept, std::vector<std::string>& notes) {
     const ManifestPicture& m = input.manifest.pictures[i];
@@ -198,12 +212,13 @@ Status manifest_picture(ManifestInput& input, size_t i, const ManifestOptions& o
     if (m.x % 8 != 0) return failed(picture + ": x " + std::to_string(m.x) + " is not a multiple of 8 pixels");
     // With its bytes kept, a picture partly off the screen has a PNG of its lines on it.
     const int64_t shown_lines = m.bytes.empty() ? m.height : visible_lines(m.x / 8, m.y, m.width / 8, m.height);
-    const std::string name = (m.png[0] == '/' ? "" : folder_of(input.path)) + m.png;
+    const std::string name = manifest_file_path(input, m.png);
     InputFd fd;
     PngColours png;
     if (Status opened = open_png(input, i, name, options.allow_outside, fd); !opened.ok()) return opened;
     if (Status read = read_png_colours(std::move(fd), png, kScreenWidth, kScreenHeight); !read.ok())
         return failed(name + ": " + read.error);
+    if (Status opaque = opaque_input(png, name); !opaque.ok()) return failed(name + ": " + opaque.error);
     if ((m.width || m.height) && (png.width != m.width || png.height != shown_lines))
         return failed(name + ": " + std::to_string(png.width) + " x " + std::to_string(png.height) + " pixels; picture " +
                       std::to_string(i) + " is " + std::to_string(m.width) + " x " + std::to_string(m.height) +

@@ -34,6 +34,10 @@ struct ManifestInput {
 // Reads and checks the manifest; fails with the reason (naming the manifest) on any fault.
 Status manifest_open(const std::string& path, ManifestInput& input);
 
+// The path of a file the manifest names (a picture's PNG or kept bytes), as it is read:
+// from the manifest's folder unless absolute.
+std::string manifest_file_path(const ManifestInput& input, const std::string& named);
+
 // Reads picture i's PNG into a picture to pack, with the manifest's kind, placement and
 // palette, each pixel numbered by its colour; or, for a picture whose own bytes the
 // manifest keeps, those bytes into `kept` when it has no PNG or its PNG is unedited (an

@@ -32,15 +32,20 @@ std::string palette_text(const UnpackedPicture& p) {
     return "preset " + std::to_string(p.shown_preset) + (p.own_palette ? " (own not shown)" : "");
 }
 
+// "1 byte", "2 bytes": the count and the word, plural but for one.
+std::string counted(int32_t count, const std::string& word) {
+    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
 // The walk's warnings and the marks of a picture, for people.
 std::string notes_text(const UnpackedPicture& p, int32_t stray_after) {
     std::vector<std::string> notes;
-    if (p.stray_before > 0) notes.push_back(std::to_string(p.stray_before) + " stray bytes before it");
+    if (p.stray_before > 0) notes.push_back(counted(p.stray_before, "stray byte") + " before it");
     if (!p.complete) notes.push_back("the data end inside it");
     if (p.outside_screen) notes.push_back("not on the screen");
     if (p.screen_dependent) notes.push_back("depends on the screen before it");
     if (p.writes_outside) notes.push_back("writes outside its area");
-    if (stray_after > 0) notes.push_back(std::to_string(stray_after) + " bytes left over after it");
+    if (stray_after > 0) notes.push_back(counted(stray_after, "byte") + " left over after it");
     std::string text;
     for (const std::string& note : notes) text += (text.empty() ? "" : "; ") + note;
     return text;

@@ -14,6 +14,7 @@
 #include "host/file_replace.h"
 #include "host/shown_name.h"
 #include "host/unifont.h"
+#include "input_file/image_input.h"
 #include "input_file/input_file.h"
 #include "manifest/manifest.h"
 #include "manifest/palette_files.h"
@@ -104,6 +105,7 @@ struct Run {
     std::vector<FileInfo> infos;
     Progress progress;
     bool failed = false;
+    bool stopped = false;  // an output could not be written: as a full disk, the rest would fail alike
 };
 
 // Takes the progress line off the terminal, so that a message stands on a line of its own.
@@ -120,7 +122,7 @@ void progress_step(Progress& p, const std::string& file, long pictures) {
     const auto now = std::chrono::steady_clock::now();
     if (!p.shown || (p.done < p.total && now - p.drawn < std::chrono::milliseconds(100))) return;
     const double seconds = std::chrono::duration<double>(now - p.start).count();
-    std::fprintf(stderr, "\r[%zu/%zu] %s: %zu picture%s, %.0f a second\x1b[K", p.done, p.total, shown_name(file).c_str(),
+    std::fprintf(stderr, "\r[%zu/%zu] %s: %zu picture%s so far, %.0f a second\x1b[K", p.done, p.total, shown_name(file).c_str(),
                  p.pictures, p.pictures == 1 ? "" : "s", seconds > 0 ? static_cast<double>(p.pictures) / seconds : 0.0);
     p.drawn = now;
     p.on_screen = true;
@@ -227,11 +229,13 @@ ManifestPicture manifest_entry(const UnpackedPicture& p, const std::string& png,
 }
 
 // Writes one output of the run, unless it would replace an input; false when it was not
-// written. Outputs are not synced one by one: the run makes them durable at its end.
+// written. The first that cannot be written stops the run, with one message. Outputs are
+// not synced one by one: the run makes them durable at its end.
 bool write_output(Run& run, const std::string& path, const std::function<Status()>& write) {
-    if (is_input(run, path)) return false;
+    if (run.stopped || is_input(run, path)) return false;
     if (Status written = write(); !written.ok()) {
-        complain(run, path, written.error);
+        complain(run, path, written.error + "; the run stops here");
+        run.stopped = true;
         return false;
     }
     if (path != "-") run.written_in.insert(std::filesystem::path(path).parent_path().string());
@@ -385,7 +389,7 @@ long take_input(Run& run, const InputName& input, std::map<std::string, std::str
     const bool writes_files = !run.info && run.sheet_path.empty();
     if (writes_files && !name_is_free(run, input, taken)) return -1;
     LoadedFile loaded;
-    const Status read = input.path == "-" ? load_input_fd(STDIN_FILENO, loaded) : load_input_file(input.path, loaded);
+    const Status read = input.path == "-" ? load_input_fd(STDIN_FILENO, loaded) : load_input(input.path, loaded);
     if (!read.ok()) return not_read(run, input, read.error), -1;
     if (input.is_mag) return take_mag(run, input, loaded);
     if (run.info) {
@@ -412,6 +416,17 @@ void write_sheet(Run& run, const GlyphFont& font) {
         const std::string name = sheet_page_name(run.sheet_path, layout, page);
         if (!write_output(run, name, [&] { return sheet_write_page(run.sheet, layout, font, page, name, form); })) return;
     }
+}
+
+// Why the output directory cannot be made, when it or a folder on its way is a symbolic
+// link to nothing (which create_directories calls "File exists"); empty otherwise.
+std::string dangling_link_on(const std::filesystem::path& dir) {
+    std::error_code failure;
+    for (std::filesystem::path p = dir; !p.empty() && p != p.root_path(); p = p.parent_path())
+        if (std::filesystem::is_symlink(p, failure) && !std::filesystem::exists(p, failure))
+            return p.string() + ": a symbolic link to " + std::filesystem::read_symlink(p, failure).string() +
+                   ", which does not exist";
+    return "";
 }
 
 }  // namespace
@@ -474,7 +489,10 @@ int main(int argc, char** argv) {
     if (dir_given) {
         std::error_code failure;
         std::filesystem::create_directories(run.dir, failure);
-        if (failure) return say(run, run.dir.string() + ": " + failure.message()), 1;
+        if (failure) {
+            const std::string dangling = dangling_link_on(run.dir);
+            return say(run, dangling.empty() ? run.dir.string() + ": " + failure.message() : dangling), 1;
+        }
     }
 
     const std::vector<InputName> inputs = find_inputs(arguments, stdin_name, keep_extension);
@@ -485,7 +503,8 @@ int main(int argc, char** argv) {
     run.progress.shown = !quiet && isatty(STDERR_FILENO);
     run.progress.total = inputs.size();
     std::map<std::string, std::string> taken;  // NAME -> the input that has it
-    for (const InputName& input : inputs) progress_step(run.progress, input.shown, take_input(run, input, taken));
+    for (size_t i = 0; i < inputs.size() && !run.stopped; ++i)
+        progress_step(run.progress, inputs[i].shown, take_input(run, inputs[i], taken));
     progress_end(run.progress);
     if (!run.sheet_path.empty()) write_sheet(run, font);
     sync_outputs(run);
