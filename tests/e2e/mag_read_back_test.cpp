@@ -1,8 +1,9 @@
 // The MAG files the project writes, read back by the tools: `zrvl -M` over the samples and
-// magdsave over areas of odd places and widths, each file opened by zrvunpack (PNG and
-// --info --json), zrvthumb and zrvpack, always with exactly the screen's pixels of its
-// area and the palette it was saved in.
+// magdsave over areas of odd places and widths, each file opened by zrvunpack (PNG, and
+// --info --json in its manual's schema), zrvthumb and zrvpack, always with exactly the
+// screen's pixels of its area and the palette it was saved in.
 #include "support/device_dir.h"
+#include "support/json_schema.h"
 #include "support/loader_screen.h"
 #include "support/png_file.h"
 #include "support/process.h"
@@ -78,6 +79,7 @@ TEST_P(MagSaved, ReadsBackAsTheScreensAreaInItsPalette) {
 
     const ProcessResult info = d.run("zrvunpack", {"--info", "--json", mag});
     ASSERT_EQ(info.exit_code, 0) << info.err;
+    EXPECT_TRUE(follows_schema(info.out, man_page_schema("zrvunpack.1")));
     const nlohmann::json picture = nlohmann::json::parse(info.out)["files"][0]["pictures"][0];
     EXPECT_EQ(picture["kind"], "mag");
     EXPECT_EQ(picture["x"], c.x);
