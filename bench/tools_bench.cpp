@@ -15,7 +15,7 @@
 #include "scratch_dir.h"
 
 #include "png/png_io.h"
-#include "zrv_encoder/picture_pack.h"
+#include "encode/picture_pack.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // buffer or writing anywhere but the planes and the palette registers.
 #include "base/settings.h"
 #include "load/buffer_block.h"
-#include "load/file_buffer.h"
+#include "host/file_buffer.h"
 #include "load/picture_loop.h"
 #include "support/picture_bytes.h"
 #include "support/process.h"

@@ -3,7 +3,7 @@
 #include "base/settings.h"
 #include "base/texts.h"
 #include "load/buffer_block.h"
-#include "load/file_buffer.h"
+#include "host/file_buffer.h"
 #include "load/picture_loop.h"
 #include "palette/presets.h"
 #include "support/picture_bytes.h"

@@ -5,7 +5,7 @@
 #include "base/status.h"
 #include "input_file/input_file.h"
 #include "manifest/manifest.h"
-#include "zrv_encoder/picture_pack.h"
+#include "encode/picture_pack.h"
 
 #include <sys/types.h>
 

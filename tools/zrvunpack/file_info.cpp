@@ -2,7 +2,7 @@
 #include "file_info.h"
 
 #include "manifest/manifest.h"
-#include "zrv_encoder/picture_pack.h"
+#include "encode/picture_pack.h"
 
 #include <nlohmann/json.hpp>
 

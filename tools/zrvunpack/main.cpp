@@ -18,7 +18,7 @@
 #include "palette/presets.h"
 #include "png/png_io.h"
 #include "render/pixel_shape.h"
-#include "zrv_encoder/picture_pack.h"
+#include "encode/picture_pack.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
