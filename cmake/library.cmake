@@ -2,6 +2,15 @@
 # script) and static (libzrvl.a), of the core's objects and the API's; its headers,
 # pkg-config file and CMake package. The shared library is the "library" component, the
 # rest the "development" component, so that packages can part them.
+# The libraries go where the machine's own lie: Debian's multiarch directory, beside the
+# GdkPixbuf module's, where the machine has one.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(libdir lib/${CMAKE_LIBRARY_ARCHITECTURE})
+else()
+  set(libdir ${CMAKE_INSTALL_LIBDIR})
+endif()
+set(ZRVL_INSTALL_LIBDIR ${libdir} CACHE STRING "Where libzrvl, its pkg-config file and CMake package go, under the prefix")
+
 set(zrvl_objects)
 foreach(layer ${zrvl_core_layers} zrv_api)
   get_target_property(type ${layer} TYPE)
@@ -29,20 +38,20 @@ set_target_properties(zrvl_static PROPERTIES EXPORT_NAME zrvl_static POSITION_IN
 target_link_libraries(zrvl_static INTERFACE stdc++ m)
 
 install(TARGETS zrvl_shared EXPORT zrvlTargets
-        LIBRARY COMPONENT library NAMELINK_COMPONENT development)
-install(TARGETS zrvl_static EXPORT zrvlTargets ARCHIVE COMPONENT development)
+        LIBRARY DESTINATION ${ZRVL_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT development)
+install(TARGETS zrvl_static EXPORT zrvlTargets ARCHIVE DESTINATION ${ZRVL_INSTALL_LIBDIR} COMPONENT development)
 install(FILES include/zrvl/zrvl.h include/zrvl/zrvl.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zrvl
         COMPONENT development)
 
 # The pkg-config file finds its prefix from its own place, so that any install prefix holds.
-file(RELATIVE_PATH ZRVL_PC_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+file(RELATIVE_PATH ZRVL_PC_PREFIX /prefix/${ZRVL_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" ZRVL_PC_PREFIX "${ZRVL_PC_PREFIX}")
 configure_file(packaging/zrvl.pc.in ${CMAKE_BINARY_DIR}/packaging/zrvl.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/zrvl.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+install(FILES ${CMAKE_BINARY_DIR}/packaging/zrvl.pc DESTINATION ${ZRVL_INSTALL_LIBDIR}/pkgconfig
         COMPONENT development)
 
 include(CMakePackageConfigHelpers)
-set(zrvl_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/zrvl)
+set(zrvl_cmake_dir ${ZRVL_INSTALL_LIBDIR}/cmake/zrvl)
 configure_file(packaging/zrvlConfig.cmake.in ${CMAKE_BINARY_DIR}/packaging/zrvlConfig.cmake COPYONLY)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/packaging/zrvlConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
