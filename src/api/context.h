@@ -17,12 +17,17 @@ struct zrvl_ctx {
 };
 
 // Runs `body`, which returns a zrvl_error, turning a failed allocation into ZRVL_ENOMEM:
-// no exception leaves the library.
+// no exception leaves the library. (Built without exceptions, as for the web, a failed
+// allocation ends the program instead.)
 template <class Body>
 zrvl_error without_exceptions(Body body) {
+#if __cpp_exceptions
     try {
         return body();
     } catch (...) {
         return ZRVL_ENOMEM;
     }
+#else
+    return body();
+#endif
 }
