@@ -34,8 +34,8 @@ extern "C" {
 #define ZRVL_API
 #endif
 
-#define ZRVL_VERSION_MAJOR 1
-#define ZRVL_VERSION_MINOR 1
+/* The ABI's version: the major number of libzrvl.so's soname. */
+#define ZRVL_ABI_VERSION 1
 
 /* The zeroed bytes that must follow borrowed bytes (zrvl_open_borrowed). */
 #define ZRVL_PADDING 513
@@ -118,7 +118,7 @@ typedef struct zrvl_encoder zrvl_encoder;
 
 /* The words of an error code, a static string; never NULL. */
 ZRVL_API const char *zrvl_strerror(zrvl_error err);
-/* The library's version, "major.minor", a static string. */
+/* The library's version, the project's ("1.01"), a static string. */
 ZRVL_API const char *zrvl_version(void);
 
 /* A new context, its screen as at power-on; NULL without memory. The caller owns it. */
@@ -145,7 +145,8 @@ ZRVL_API zrvl_error zrvl_open(zrvl_ctx *ctx, const uint8_t *bytes, size_t size, 
 ZRVL_API zrvl_error zrvl_open_borrowed(zrvl_ctx *ctx, const uint8_t *bytes, size_t size, zrvl_file_kind kind);
 /* Closes the open file, if any; the screen keeps what it shows. */
 ZRVL_API void zrvl_close(zrvl_ctx *ctx);
-/* The screen back to its power-on state: planes, palette and text cleared, graphics off. */
+/* The screen back to its power-on state: planes and palette registers zero, graphics off,
+ * the text screen blank with its cursor and function-key row shown. */
 ZRVL_API zrvl_error zrvl_screen_reset(zrvl_ctx *ctx);
 
 /* The run's next step into *step: a picture drawn, the key wait after it in a .P file,
@@ -174,8 +175,9 @@ ZRVL_API zrvl_error zrvl_set_font_hex(zrvl_ctx *ctx, const char *hex, size_t siz
 /* The size of a render: width and height in pixels and the bytes it takes. */
 ZRVL_API zrvl_error zrvl_render_size(zrvl_format format, zrvl_shape shape, int32_t scale, int32_t *width,
                                      int32_t *height, size_t *size);
-/* The screen as the monitor shows it, at an integer scale 1..ZRVL_MAX_SCALE, into the
- * caller's buffer of `size` bytes, row by row; flags ZRVL_RENDER_TEXT adds the text layer. */
+/* The screen: its graphics planes in the palette registers and, with flags
+ * ZRVL_RENDER_TEXT, the text layer over them, at an integer scale 1..ZRVL_MAX_SCALE, into
+ * the caller's buffer of `size` bytes, row by row. */
 ZRVL_API zrvl_error zrvl_render(zrvl_ctx *ctx, zrvl_format format, zrvl_shape shape, int32_t scale, uint32_t flags,
                                 uint8_t *out, size_t size);
 /* The 8-bit red, green, blue of colour indices 0..23 of an indexed render, into the

@@ -1,8 +1,7 @@
 // The words of the library's error codes, and its version.
 #include "zrvl/zrvl.h"
 
-#define ZRVL_STRING(x) #x
-#define ZRVL_NUMBERS(major, minor) ZRVL_STRING(major) "." ZRVL_STRING(minor)
+#include "base/version.h"
 
 const char* zrvl_strerror(zrvl_error err) {
     switch (err) {
@@ -24,4 +23,4 @@ const char* zrvl_strerror(zrvl_error err) {
     return "unknown error";
 }
 
-const char* zrvl_version(void) { return ZRVL_NUMBERS(ZRVL_VERSION_MAJOR, ZRVL_VERSION_MINOR); }
+const char* zrvl_version(void) { return ZRVL_VERSION; }

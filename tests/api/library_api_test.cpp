@@ -5,6 +5,7 @@
 #include "zrvl/zrvl.h"
 #include "zrvl/zrvl.hpp"
 
+#include "base/version.h"
 #include "core/core.h"
 #include "load/graphics_screen.h"
 #include "render/pixel_shape.h"
@@ -342,6 +343,7 @@ TEST(Errors, AreCodesWithWordsOfTheirOwn) {
     std::set<std::string_view> words;
     for (int err = ZRVL_OK; err <= ZRVL_EFONT; ++err) words.insert(zrvl::message(static_cast<zrvl_error>(err)));
     EXPECT_EQ(words.size(), size_t{ZRVL_EFONT + 1});
+    EXPECT_STREQ(zrvl_version(), ZRVL_VERSION);
 }
 
 // The text layer: at power-on the cursor at the top left and the function-key row over the
