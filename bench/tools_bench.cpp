@@ -14,8 +14,8 @@
 // The inputs are made once in a temporary directory and removed at the end.
 #include "scratch_dir.h"
 
-#include "png/png_io.h"
 #include "encode/picture_pack.h"
+#include "png/png_io.h"
 
 #include <benchmark/benchmark.h>
 

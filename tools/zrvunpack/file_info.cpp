@@ -1,8 +1,8 @@
 // zrvunpack --info: the walk's findings as lines and as JSON (nlohmann-json).
 #include "file_info.h"
 
-#include "manifest/manifest.h"
 #include "encode/picture_pack.h"
+#include "manifest/manifest.h"
 
 #include <nlohmann/json.hpp>
 

@@ -9,6 +9,7 @@
 
 #include "base/option_number.h"
 #include "command_line/command_line.h"
+#include "encode/picture_pack.h"
 #include "host/file_replace.h"
 #include "host/shown_name.h"
 #include "host/unifont.h"
@@ -18,7 +19,6 @@
 #include "palette/presets.h"
 #include "png/png_io.h"
 #include "render/pixel_shape.h"
-#include "encode/picture_pack.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
