@@ -42,7 +42,7 @@ std::vector<std::string> expected_files() {
         files.push_back(f);
     for (const char* f : {"libzrvl.a", "libzrvl.so", "libzrvl.so.1", "libzrvl.so." ZRVL_VERSION, "pkgconfig/zrvl.pc",
                           "cmake/zrvl/zrvlConfig.cmake", "cmake/zrvl/zrvlConfigVersion.cmake",
-                          "cmake/zrvl/zrvlTargets.cmake", "cmake/zrvl/zrvlTargets-release.cmake"})
+                          "cmake/zrvl/zrvlTargets.cmake", "cmake/zrvl/zrvlTargets-" ZRVL_BUILD_CONFIG ".cmake"})
         files.push_back(lib + "/" + f);
     std::sort(files.begin(), files.end());
     return files;

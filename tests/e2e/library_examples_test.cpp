@@ -31,8 +31,15 @@ std::string build_example(const InstallPrefix& install, const ExampleCase& c) {
     return r.exit_code == 0 ? program : "";
 }
 
+// The installed library for the example to load; in a sanitized build the library needs
+// the sanitizer's runtime preloaded into a program built without it.
 ProcessOptions installed_library(const InstallPrefix& install) {
-    return {.env = {{"LD_LIBRARY_PATH", install.path(ZRVL_INSTALL_LIBDIR)}}};
+    ProcessOptions options{.env = {{"LD_LIBRARY_PATH", install.path(ZRVL_INSTALL_LIBDIR)}}};
+    if (*ZRVL_ASAN_RUNTIME) {
+        options.env["LD_PRELOAD"] = ZRVL_ASAN_RUNTIME;
+        options.env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
+    }
+    return options;
 }
 
 class PicturesExample : public testing::TestWithParam<ExampleCase> {};
