@@ -8,12 +8,17 @@
 // EmptyPictures: zrv headers with palettes and no area, 68 bytes each: the most pictures.
 // StrayBytes: a one-byte picture, then bytes that start no header, skipped one by one.
 // Beyond: pictures of 2,048 screens' plane bytes and one more, refused before the last.
+// FlatPictures: zrv pictures of 32,000 columns and no lines, each of long pair commands
+//   (3 bytes, 1,022 plane bytes): a byte a plane in every column, refused past the bound.
+// FlatCopies: the same of long copies from plane 0 (3 bytes, 511 plane bytes each).
+// OneCommandPictures: 1 x 1 zrv pictures of one long pair command each.
 #include "file_screen/file_screen.h"
 
 #include "base/picture_format.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -74,6 +79,19 @@ std::vector<uint8_t> beyond() {
     return bytes;
 }
 
+// Zrv pictures of `width` columns by `height` lines, each a body of `command` (3 bytes,
+// `put` plane bytes) as often as its columns take, until the bytes reach kMost.
+std::vector<uint8_t> repeated_commands(int width, int height, std::vector<uint8_t> command, int put) {
+    std::vector<uint8_t> bytes;
+    const int64_t takes = int64_t{width} * std::max(height, 1) * kPlaneCount;
+    const size_t picture = kZrvHeaderBytes + command.size() * static_cast<size_t>((takes + put - 1) / put);
+    while (bytes.size() + picture <= kMost) {
+        add_zrv(bytes, width, height, false);
+        for (int64_t done = 0; done < takes; done += put) bytes.insert(bytes.end(), command.begin(), command.end());
+    }
+    return bytes;
+}
+
 void run(benchmark::State& state, const std::vector<uint8_t>& bytes, bool refused) {
     for (auto _ : state) {
         IndexedImage image;
@@ -89,6 +107,15 @@ void BM_LongFills(benchmark::State& state) { run(state, long_fills(), false); }
 void BM_EmptyPictures(benchmark::State& state) { run(state, empty_pictures(), false); }
 void BM_StrayBytes(benchmark::State& state) { run(state, stray_bytes(), false); }
 void BM_Beyond(benchmark::State& state) { run(state, beyond(), true); }
+void BM_FlatPictures(benchmark::State& state) {
+    run(state, repeated_commands(32000, 0, {0x30, kZrvLongCount, 0xFF}, 2 * kZrvMaxCount), true);
+}
+void BM_FlatCopies(benchmark::State& state) {
+    run(state, repeated_commands(32000, 0, {0x80, kZrvLongCount, 0xFF}, kZrvMaxCount), true);
+}
+void BM_OneCommandPictures(benchmark::State& state) {
+    run(state, repeated_commands(1, 1, {0x30, kZrvLongCount, 0xFF}, 2 * kZrvMaxCount), true);
+}
 
 }  // namespace
 
@@ -97,5 +124,8 @@ BENCHMARK(BM_LongFills)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyPictures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrayBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Beyond)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatPictures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatCopies)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneCommandPictures)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

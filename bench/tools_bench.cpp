@@ -10,6 +10,8 @@
 //   grow with the number of inputs.
 // UnpackPeakMemory: zrvunpack of a 128 MB .P of 1,000 full-screen beta pictures: its peak
 //   memory beside the input's size.
+// SheetPeakMemory: zrvunpack --sheet of the 500 to 5,000 stops of a .P of small pictures:
+//   its peak memory, which should not grow with the number of screens on the sheet.
 //
 // The inputs are made once in a temporary directory and removed at the end.
 #include "scratch_dir.h"
@@ -161,6 +163,20 @@ const std::string& large_file() {
     return name;
 }
 
+// STOPS-N.P: N 8 x 8 pictures without palette, somewhere on the screen.
+std::string stops_file(int count) {
+    const std::string name = "STOPS-" + std::to_string(count) + ".P";
+    if (!fs::exists(scratch().root / name))
+        make_in_child([&] {
+            std::vector<PackPicture> pictures;
+            for (int i = 0; i < count; ++i)
+                pictures.push_back(
+                    make_picture(8, 8, i * 7 % 80, i * 13 % 392, static_cast<uint32_t>(i), PackKind::zrv_nopal));
+            write_picture_file(name, std::move(pictures));
+        });
+    return name;
+}
+
 // `count` PNGs of width x height in a folder of their own: their names.
 std::vector<std::string> pngs(int count, int width, int height) {
     const std::string folder = "png-" + std::to_string(count) + "-" + std::to_string(width);
@@ -249,11 +265,26 @@ void BM_UnpackPeakMemory(benchmark::State& bench) {
     bench.counters["peak_per_input"] = peak / input_mb;
 }
 
+void BM_SheetPeakMemory(benchmark::State& bench) {
+    const int count = static_cast<int>(bench.range(0));
+    const std::string file = stops_file(count);
+    double peak = 0;
+    for (auto _ : bench) {
+        const RunResult r = run_program({beside("zrvunpack"), "-q", "--stops", "--sheet=sheet.png", file});
+        if (r.exit_code != 0) return bench.SkipWithError("zrvunpack --sheet failed");
+        peak = std::max(peak, r.peak_mb);
+        bench.SetIterationTime(r.seconds);
+    }
+    bench.counters["peak_mb"] = peak;
+    bench.SetItemsProcessed(bench.iterations() * count);
+}
+
 }  // namespace
 
 BENCHMARK(BM_UnpackSmallPictures)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PackFullScreens)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PackPeakMemory)->Arg(50)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_UnpackPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SheetPeakMemory)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -3,13 +3,16 @@
 
 #include "base/picture.h"
 #include "base/picture_format.h"
+#include "base/settings.h"
+#include "encode/zrv_encode.h"
+#include "load/buffer_block.h"
 #include "load/picture_walk.h"
 #include "pc98/screen.h"
 #include "render/screen_image.h"
-#include "encode/zrv_encode.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -167,6 +170,64 @@ Status plan_next(PackPlan& plan, PackPicture& p) {
     } else {
         plan.tiles.x0 = static_cast<int16_t>(p.x0), plan.tiles.y0 = static_cast<int16_t>(p.y0);
     }
+    return succeeded();
+}
+
+void plan_kept(PackPlan& plan, const KeptPicture& kept) {
+    const size_t i = plan.planned++;
+    if (kept.kind == PackKind::raw) {
+        place_next_tile(plan.tiles);
+        return;
+    }
+    if (i == 0) plan.header_first = true;
+    plan.tiles.x0 = static_cast<int16_t>(kept.x0), plan.tiles.y0 = static_cast<int16_t>(kept.y0);
+}
+
+Status kept_picture_image(const KeptPicture& kept, int64_t lines, IndexedImage& image) {
+    PictureInput input;
+    if (!copy_into_buffer(input, kept.bytes.data(), kept.bytes.size())) return failed("no memory for its bytes");
+    Picture picture;
+    PictureWalk walk = walk_start(picture);
+    auto screen = std::make_unique<ScreenDevice>();
+    screen_power_on(*screen);
+    Status read = succeeded();
+    if (!walk_next_picture(walk, input, picture, kDefaultPreset) || walk.stray_bytes != 0)
+        read = failed("its bytes hold no picture");
+    else if (picture.image_type != image_type_of(kept.kind) || picture.width != kept.columns ||
+             picture.height != kept.lines ||
+             (kept.kind != PackKind::raw && (picture.x0 != kept.x0 || picture.y0 != kept.y0)))
+        read = failed("its bytes hold another kind of picture, or another placement or size");
+    else if (lines > kept.lines || !placement_in_visible_planes(picture.x0, picture.y0, picture.width, lines))
+        read = failed("its lines do not lie on the screen");
+    if (read.ok()) {
+        walk_draw_picture(input, picture, *screen);
+        // Its colour numbers are compared, not the colours they show.
+        if (input.bytes_left > 0) read = failed(std::to_string(input.bytes_left) + " of its bytes are left over");
+        else image = placement_image(*screen, picture.x0, picture.y0, picture.width, static_cast<int>(lines), Palette{});
+    }
+    release_buffer(input);
+    return read;
+}
+
+Status kept_put_lines(KeptPicture& kept, const IndexedImage& image) {
+    if (kept.kind != PackKind::beta && kept.kind != PackKind::raw)
+        return failed("an edit of a compressed picture that is not wholly on the screen cannot be packed");
+    const int64_t columns = kept.columns, lines = std::min<int64_t>(image.height, kept.lines);
+    const int64_t start = kept.kind == PackKind::beta ? kBetaHeaderBytes : 0;
+    const int64_t needed = start + columns * kept.lines * kPlaneCount;
+    if (image.width != columns * 8 || static_cast<int64_t>(kept.bytes.size()) < needed)
+        return failed("its kept bytes do not hold the picture");
+    for (int64_t y = 0; y < lines; ++y)
+        for (int64_t x = 0; x < columns; ++x)
+            for (int plane = 0; plane < kPlaneCount; ++plane) {
+                uint8_t byte = 0;
+                const uint8_t* pixel = &image.pixels[static_cast<size_t>(y * image.width + x * 8)];
+                for (int bit = 0; bit < 8; ++bit) byte = static_cast<uint8_t>(byte << 1 | (pixel[bit] >> plane & 1));
+                // A beta body holds a byte column's four planes together; a tile, each plane whole.
+                const int64_t at = kept.kind == PackKind::beta ? (y * columns + x) * kPlaneCount + plane
+                                                               : (plane * kept.lines + y) * columns + x;
+                kept.bytes[static_cast<size_t>(start + at)] = byte;
+            }
     return succeeded();
 }
 

@@ -38,6 +38,27 @@ struct PackPicture {
     std::optional<Palette> palette;     // a zrv header's palette bytes as they are, else from the colours
 };
 
+// A picture written back as its own bytes from a file (a manifest's kept bytes), with
+// its kind, placement (byte column, line) and size (byte columns, lines) as the loader
+// read it there.
+struct KeptPicture {
+    std::string name;  // for messages
+    PackKind kind = PackKind::zrv;
+    int64_t x0 = 0, y0 = 0, columns = 0, lines = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// The first `lines` lines of the picture its bytes hold, as colour numbers, read alone
+// as the loader reads a file and drawn on a power-on screen (a tile at a file's first
+// tile place): as zrvunpack wrote its PNG. Fails when the bytes are not one picture of
+// that kind and size.
+Status kept_picture_image(const KeptPicture& kept, int64_t lines, IndexedImage& image);
+
+// Puts the image's lines (the first lines of the picture, colour numbers) into the kept
+// bytes of an uncompressed picture (beta or raw), the rest kept as they are; fails for a
+// compressed one.
+Status kept_put_lines(KeptPicture& kept, const IndexedImage& image);
+
 // The four planes of the screen (80 bytes a line) with the picture at its placement, zero elsewhere.
 using ScreenPlanes = std::array<std::vector<uint8_t>, 4>;
 ScreenPlanes picture_planes(const PackPicture& picture);
@@ -56,6 +77,8 @@ PackPlan plan_start();
 // Checks the next picture's size and placement, and its kind against those before it,
 // and places a raw tile with the loader's own tile rule; a refusal names the picture.
 Status plan_next(PackPlan& plan, PackPicture& picture);
+// Takes a kept picture into the plan, where the loader places it.
+void plan_kept(PackPlan& plan, const KeptPicture& kept);
 // The same for the pictures of a whole file.
 Status plan_pictures(std::vector<PackPicture>& pictures);
 

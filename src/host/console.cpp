@@ -55,10 +55,12 @@ bool input_answers(int timeout_ms) {
     return n != 0;
 }
 
-// Waits for one key from standard input or the key buffer; -1 at the end of input.
+// Waits for one key from standard input or the key buffer; -1 at the end of input. The
+// wait is counted on the device, then names its program there.
 int wait_key() {
     if (!screen) return read_byte();
     const auto me = static_cast<uint32_t>(getpid());
+    key_wait_begun(screen->key_waits);
     key_waiter_claim(screen->key_waiter, me);
     int key;
     for (;;) {
@@ -104,8 +106,12 @@ void console_print_name(const char* format, const char* name) {
     if (!slot) return console_print(format);
     console_write(format, static_cast<size_t>(slot - format));
     const size_t length = strlen(name);
-    // A name is characters, never console commands, on the text screen as on the terminal.
-    if (screen) text_screen_write_characters(screen->text, parser, name, length);
+    // A name is characters, never console commands, on the text screen as on the terminal,
+    // and there in code page 932, as the machine's console shows it.
+    if (screen) {
+        const std::string on_machine = machine_name({name, length});
+        text_screen_write_characters(screen->text, parser, on_machine.data(), on_machine.size());
+    }
     if (isatty(1)) {
         const std::string shown = shown_name({name, length});
         fwrite(shown.data(), 1, shown.size(), stdout);

@@ -2,6 +2,12 @@
 // directory, which is then renamed over the name, so that the name never holds a half-
 // written file and a link of that name is replaced, its target never written through.
 //
+// A name that is no file to replace, a device or FIFO (or a link to one), or a descriptor
+// of a running process (/dev/stdout, /proc/self/fd/N), is written into as it stands, as
+// cp does: never removed or renamed over. The bytes gather in an unnamed temporary file
+// and go into it at the commit, so that it gets nothing of a failed run. A socket, which
+// no program can open by name, is refused.
+//
 // The temporary file is named ".partial-PROGRAM-PID-XXXXXX" after the program and process
 // that write it, so that one left by a process that was killed outright (SIGKILL, which
 // no program can catch) can later be told for what it is.
@@ -22,12 +28,15 @@ Status replace_file(const std::string& path, const void* data, size_t size, File
 // The same for a file written piece by piece: open, write to `fd`, then commit.
 struct PendingFile {
     std::string path;  // the name it takes once whole
-    std::string temp;  // its temporary name beside it
+    std::string temp;  // its temporary name beside it; empty for an output written in place
     int fd = -1;
+    int in_place = -1;  // the device, FIFO or descriptor's file written into at the commit
 };
-// Creates the temporary file beside `path`, with the mode of any new file.
+// Creates the temporary file beside `path`, with the mode of any new file; or, for a name
+// written in place, opens what it names and an unnamed temporary file.
 Status pending_file_open(const std::string& path, PendingFile& file);
 // Closes it and renames it over the path; on failure it is removed, the path as it was.
+// For a name written in place, copies the bytes into it.
 Status pending_file_commit(PendingFile& file, FileSync sync = FileSync::kBeforeRename);
 // Closes and removes it.
 void pending_file_abandon(PendingFile& file);

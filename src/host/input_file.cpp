@@ -21,10 +21,12 @@ struct HeldMapping {
     int fd = -1;              // the leased descriptor; -1 while no file is mapped
     bool leased = false;      // the file's pages are under the walk, not yet a private copy
     bool cut = false;         // the copy could not read every byte: zeros stand for the rest
+    bool changed = false;     // the copy found the file changed since it was leased
     uint8_t* base = nullptr;  // the file's pages, then zero pages up to the last spare byte
     size_t file_bytes = 0;    // the pages that map the file
     size_t all_bytes = 0;     // those and the rest of the spare bytes' pages
     int32_t length = 0;       // the file's length when leased
+    timespec written{};       // its last change when leased
 };
 HeldMapping held;
 // The actions before ours, for the signals that are not ours to take.
@@ -34,10 +36,15 @@ struct sigaction before_lease_break, before_lost_page;
 // go: from here on the pages under the walk are the process's own. The copy is read from
 // the descriptor, never through the mapping, so a file already cut short or unreadable
 // gives zeros where its bytes are gone. Without memory for a copy the pages become zeros,
-// which need none. Only system calls: it runs in the signal handlers.
+// which need none. The kernel ends a lease that is not let go in time (the process was
+// stopped), and another program may have changed the file since: the copy then holds
+// what it found, and says so. Only system calls: it runs in the signal handlers.
 void take_private_copy() {
     const auto length = static_cast<size_t>(held.length);
     size_t done = 0;
+    struct stat now {};
+    held.changed = fstat(held.fd, &now) != 0 || now.st_size != held.length ||
+                   now.st_mtim.tv_sec != held.written.tv_sec || now.st_mtim.tv_nsec != held.written.tv_nsec;
     void* copy = mmap(held.base, held.file_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED | MAP_ANONYMOUS,
                       -1, 0);
     if (copy == MAP_FAILED) {
@@ -125,8 +132,9 @@ bool install_handlers() {
 
 size_t round_up(size_t n, size_t page) { return (n + page - 1) / page * page; }
 
-// Maps the leased file of `length` bytes with zero pages behind it for the spare bytes.
-bool map_file(int fd, int32_t length) {
+// Maps the leased file of `length` bytes, last changed at `written`, with zero pages
+// behind it for the spare bytes.
+bool map_file(int fd, int32_t length, const timespec& written) {
     const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const size_t file_bytes = round_up(static_cast<size_t>(length), page);
     const size_t all_bytes = round_up(static_cast<size_t>(length) + kSpareBytes, page);
@@ -137,7 +145,7 @@ bool map_file(int fd, int32_t length) {
         munmap(area, all_bytes);
         return false;
     }
-    held = {fd, true, false, static_cast<uint8_t*>(area), file_bytes, all_bytes, length};
+    held = {fd, true, false, false, static_cast<uint8_t*>(area), file_bytes, all_bytes, length, written};
     return true;
 }
 
@@ -151,7 +159,7 @@ bool hold_leased(int fd, PictureInput& input) {
     bool mapped = false;
     if (install_handlers() && fcntl(fd, F_SETSIG, SIGIO) == 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
         struct stat st;  // the length as leased: no program can change it now
-        mapped = fstat(fd, &st) == 0 && maps(st.st_size) && map_file(fd, static_cast<int32_t>(st.st_size));
+        mapped = fstat(fd, &st) == 0 && maps(st.st_size) && map_file(fd, static_cast<int32_t>(st.st_size), st.st_mtim);
         if (!mapped) fcntl(fd, F_SETLEASE, F_UNLCK);
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -191,7 +199,7 @@ ReadResult release_input_file(PictureInput& input) {
     }
     sigset_t before;
     block_lease_breaks(before);
-    const bool cut = held.cut;
+    const bool cut = held.cut || held.changed;
     munmap(held.base, held.all_bytes);
     close(held.fd);  // the lease, if still held, goes with the descriptor
     held = {};

@@ -9,7 +9,9 @@
 // under it and shows the file as it was when held. A page that cannot be had all the same
 // (the medium cannot read it; the kernel ended the lease of a process stopped for longer
 // than lease-break-time) brings SIGBUS: the copy then takes the mapping's place, with
-// zeros for the bytes that cannot be read. A file that cannot be leased (another user's,
+// zeros for the bytes that cannot be read. A copy taken after the kernel ended the lease
+// finds the file as another program may have changed it since; that is said as a read
+// error after the file's pictures, as bytes that could not be read are. A file that cannot be leased (another user's,
 // one open for writing, a file system without leases) and a smaller one are read into a
 // block, as the in-process library does.
 #pragma once
@@ -33,5 +35,6 @@ int open_input_file(const char* path);
 ReadResult hold_input_file(int fd, PictureInput& input);
 
 // Lets the held file go; the input is empty afterwards. kReadError when some of the
-// mapped file's bytes could not be read while it was shown (they were zeros), else kReadDone.
+// mapped file's bytes could not be read while it was shown (they were zeros), or it was
+// changed before its copy was taken; else kReadDone.
 ReadResult release_input_file(PictureInput& input);

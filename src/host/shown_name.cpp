@@ -29,9 +29,34 @@ bool cp932_to_utf8(std::string_view text, std::string& out) {
     return true;
 }
 
+std::string machine_name(std::string_view name) {
+    if (!is_utf8(name.data(), name.size())) return std::string(name);
+    static iconv_t cd = iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(name);
+    std::string out;
+    for (size_t i = 0; i < name.size();) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;  // valid UTF-8, checked above
+        char bytes[4];
+        char* in = const_cast<char*>(name.data() + i);
+        char* dst = bytes;
+        size_t in_left = length, out_left = sizeof bytes;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &in, &in_left, &dst, &out_left) == static_cast<size_t>(-1)) out += kReplacement;
+        else out.append(bytes, sizeof bytes - out_left);
+        i += length;
+    }
+    return out;
+}
+
+bool name_as_utf8(std::string_view name, std::string& out) {
+    if (is_utf8(name.data(), name.size())) return out.assign(name), true;
+    return cp932_to_utf8(name, out);
+}
+
 std::string shown_name(std::string_view name) {
-    std::string shown(name);
-    const bool utf8 = is_utf8(name.data(), name.size()) || cp932_to_utf8(name, shown);
+    std::string shown;
+    const bool utf8 = name_as_utf8(name, shown);
     if (!utf8) shown.assign(name);  // neither: the bytes themselves
     for (size_t i = 0; i < shown.size(); ++i) {
         const auto byte = static_cast<unsigned char>(shown[i]);

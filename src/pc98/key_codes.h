@@ -5,7 +5,10 @@
 // the console gives each the codes of its row, in order, as that many keys: the cursor
 // keys as the console's own cursor-moving control codes, Insert and Delete and F1..F10
 // as ESC and a letter, and nothing at all for Roll Up and Roll Down, whose definitions
-// start empty. Backspace, Tab, Escape and Enter give their ASCII codes.
+// start empty. Backspace, Tab, Escape and Enter give their ASCII codes. STOP is the
+// machine's break key: the console takes it as Ctrl+C (FreeDOS(98), nec98/kernel/break.c,
+// reads a pressed STOP as the break code), so a program that ignores the break interrupt
+// reads it at its key checks as code 3, as the loader does.
 //
 // Sources, each row in both: the FreeDOS(98) kernel's console key table
 // (nec98/kernel/keytbl98.asm, the definitions of function and editor keys and the codes
@@ -18,7 +21,7 @@
 #include <cstdint>
 #include <string_view>
 
-inline constexpr uint8_t kBreakCode = 0x03;  // Ctrl+C, the break key
+inline constexpr uint8_t kBreakCode = 0x03;  // Ctrl+C and STOP, the break
 
 // The keys of the machine's keyboard that type no character.
 enum MachineKeyId : uint8_t {
@@ -35,6 +38,7 @@ enum MachineKeyId : uint8_t {
     MK_TAB,
     MK_ESCAPE,
     MK_ENTER,
+    MK_STOP,
     MK_F1,
     MK_F2,
     MK_F3,
@@ -69,6 +73,7 @@ inline constexpr MachineKey kMachineKeys[MK_COUNT] = {
     {MK_TAB, "tab", "\x09"},
     {MK_ESCAPE, "escape", "\x1B"},
     {MK_ENTER, "enter", "\x0D"},
+    {MK_STOP, "stop", "\x03"},
     {MK_F1, "f1", "\x1B" "S"},
     {MK_F2, "f2", "\x1B" "T"},
     {MK_F3, "f3", "\x1B" "U"},

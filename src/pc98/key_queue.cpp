@@ -58,6 +58,8 @@ void key_waiter_claim_if_free(uint32_t& waiter, uint32_t pid) {
     __atomic_compare_exchange_n(&waiter, &none, pid, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
 }
 
+void key_wait_begun(uint32_t& waits) { __atomic_fetch_add(&waits, 1u, __ATOMIC_SEQ_CST); }
+
 void key_waiter_release(uint32_t& waiter, uint32_t pid) {
     __atomic_compare_exchange_n(&waiter, &pid, 0, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
 }

@@ -36,3 +36,5 @@ void key_waiter_claim(uint32_t& waiter, uint32_t pid);
 void key_waiter_claim_if_free(uint32_t& waiter, uint32_t pid);
 // Names no program, if it still names `pid`: a program never clears another's mark.
 void key_waiter_release(uint32_t& waiter, uint32_t pid);
+// Counts one more key wait begun, in the device's count of them.
+void key_wait_begun(uint32_t& waits);

@@ -13,7 +13,8 @@ static_assert(sizeof(ScreenDevice::palette) == kPaletteBytes, "the registers hol
 // The header is written first and never cleared, so that a program starting at any
 // moment of a reset still sees a screen device. The key buffer is emptied through its own
 // counters, which only ever move forward while other programs type and read keys: zeroing
-// them under those programs would hand out keys read before once again.
+// them under those programs would hand out keys read before once again. The count of key
+// waits goes on across a reset, so that a script watching it never sees it fall.
 void screen_power_on(ScreenDevice& s) {
     std::memcpy(s.magic, kScreenMagic, sizeof s.magic);
     s.version = kScreenVersion;
@@ -22,7 +23,6 @@ void screen_power_on(ScreenDevice& s) {
     std::memset(reinterpret_cast<char*>(&s) + header, 0, keys - header);
     key_queue_flush(s.keys);
     __atomic_store_n(&s.key_waiter, 0u, __ATOMIC_SEQ_CST);  // a program still waiting names itself again
-    s.reserved2 = 0;
     text_screen_power_on(s.text);
 }
 

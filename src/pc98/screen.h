@@ -62,7 +62,7 @@ struct ScreenDevice {
     // Version 2 added what follows; a version-1 device is the part above, byte for byte.
     KeyQueue keys;          // keys typed on the machine, waiting to be read
     uint32_t key_waiter;    // process id of a program waiting for a key, 0 when none
-    uint32_t reserved2;
+    uint32_t key_waits;     // key waits begun so far; only ever rises (0 in devices made before it)
     TextScreen text;
 };
 

@@ -150,6 +150,22 @@ TEST(ConsoleText, ANameIsCharactersOnTheScreenAndNeverASequence) {
     munmap(s, sizeof(ScreenDevice));
 }
 
+// A UTF-8 name is written onto the text screen in code page 932, as the machine's console
+// shows a name, found or not; on the terminal's side it stays as it came.
+TEST(ConsoleText, AUtf8NameIsOnTheScreenInCodePage932) {
+    TextRun run;
+    write_file(run.dir.file("\xe7\xb5\xb5.ZRV"), tiny_zrv(0, 0, std::string("\x01\0\0\0", 4)));
+    const ProcessResult r = run.zrvl({"\xe7\xb5\xb5.ZRV", "\xe3\x82\xa2"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<std::string> printed = TextRun::lines(r.out);
+    ASSERT_GE(printed.size(), 2u);
+    EXPECT_EQ(printed[0], "\"\xe7\xb5\xb5.ZRV\"");
+    const std::vector<std::string> rows = run.rows();
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[0], "\"\xe7\xb5\xb5.ZRV\"");
+    EXPECT_NE(rows[1].find("\"\xe3\x82\xa2.*\""), std::string::npos) << rows[1];
+}
+
 TEST(ConsoleText, HighResolutionRefusalIsOnTheTextScreen) {
     TextRun run;
     ASSERT_EQ(run_process("pc98screen", {"machine", "hires"}, run.options()).exit_code, 0);

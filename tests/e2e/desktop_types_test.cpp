@@ -28,6 +28,9 @@ struct Files {
         write_file(dir.file("HELLO.P"), kPascal);
         write_file(dir.file("BETA.P"), beta_header(32, 168, 16, 64) + std::string(16 * 64 * 4, '\x0f'));
         write_file(dir.file("LEFT.ZRV"), zrv_header(0, -1, 3, 2, 8) + zrv_literals(std::string(64, 'x')));
+        // Text that begins with a tag.
+        write_file(dir.file("NOTES"), "beta testers: thanks to all who wrote in\n");
+        write_file(dir.file("TODO"), "zrv notes\n- the long counts\n");
     }
     TempDir dir;
 };
@@ -99,6 +102,10 @@ TEST_F(FileMagic, GivesTheMimeTypeAndTheExtensions) {
 
 TEST_F(FileMagic, LeavesOtherFilesToTheMachinesMagic) {
     EXPECT_EQ(file("hello.p", true).out, "ASCII text\n");
+    for (const char* text : {"NOTES", "TODO"}) {
+        EXPECT_EQ(file(text, true).out, "ASCII text\n") << text;
+        EXPECT_EQ(file(text, false, "--mime-type").out, "text/plain\n") << text << " with the fragment alone";
+    }
     const ProcessResult shell = run_process("/usr/bin/file", {"-b", "-m",
                                                               install_->path("share/zrvl/zrvl.magic") +
                                                                   ":/usr/share/misc/magic",
@@ -154,6 +161,8 @@ std::vector<TypeCase> type_cases() {
         row("P of raw tiles by its name", "TILES.P", "image/x-zrv-p");
         row("Pascal source", "hello.p", "text/x-pascal");
         row("picture named in lower case p is Pascal by its name", "mixed.p", "text/x-pascal");
+        row("text beginning with beta is text", "NOTES", "text/plain");
+        row("text beginning with zrv is text", "TODO", "text/plain");
     }
     // Where the content is read, Pascal source under a capital P stays Pascal.
     rows.push_back(

@@ -9,6 +9,7 @@
 #include "support/row_name.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <string>
@@ -63,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyBufferEndsAWait,
                                          WaitKeyCase{.name = "enter_by_code", .key_args = {"key", "--code", "13"},
                                                      .exit_code = 0},
                                          WaitKeyCase{.name = "ctrl_c_by_code", .key_args = {"key", "--code", "3"},
+                                                     .exit_code = 1},
+                                         WaitKeyCase{.name = "stop_by_name", .key_args = {"key", "--name", "stop"},
                                                      .exit_code = 1}),
                          RowName());
 
@@ -118,6 +121,25 @@ TEST(KeyBuffer, APollSeesCtrlCInTheBufferBesideATerminalKey) {
     run.start({"A.ZRV", "B.ZRV"});
     EXPECT_EQ(run.tty.finish(), 1);
     EXPECT_EQ(run.tty.out().find("\"B.ZRV\""), std::string::npos) << run.tty.out();
+}
+
+// A script that waits for the count of waits begun to reach the next number, with
+// waiting_for_key true, and then puts one key, answers each wait once: a .P file's last
+// picture wait and the file's own wait follow at once, with waiting_for_key true between.
+TEST(KeyBuffer, AScriptAnswersEachWaitOnceByTheCountOfWaits) {
+    KeyRun run;
+    const std::string picture = tiny_zrv(0, 0, std::string("\xab\0\0\0", 4));
+    write_file(run.dir.dir.file("TWO.P"), picture + picture);
+    run.start({"-K", "TWO.P"});
+    int answered = 0;
+    while (run.tty.wait_for_key_wait()) {
+        const nlohmann::json status = nlohmann::json::parse(run.screen({"status", "--json"}).out);
+        if (!status["waiting_for_key"].get<bool>() || status["key_waits"].get<int>() != answered + 1) continue;
+        ASSERT_EQ(run.screen({"key", "x"}).exit_code, 0);
+        ++answered;
+    }
+    EXPECT_EQ(run.tty.finish(), 0);
+    EXPECT_EQ(answered, 3) << "a wait after each picture and one after the file";
 }
 
 TEST(Pc98ScreenKey, AFullBufferTakesSixteenAndSaysSo) {

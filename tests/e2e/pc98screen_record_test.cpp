@@ -16,6 +16,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -256,6 +257,52 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{.name = "sigint", .options = {}, .signal = SIGINT, .delay_low = 45, .delay_high = 80},
         Ending{.name = "sigterm", .options = {}, .signal = SIGTERM, .delay_low = 45, .delay_high = 80},
         Ending{.name = "sighup", .options = {}, .signal = SIGHUP, .delay_low = 45, .delay_high = 80}),
+    RowName());
+
+// A device that is cut short, removed or replaced under a recording ends it: a whole file
+// of what it showed until then, and the end said.
+struct DeviceLoss {
+    const char* name;
+    void (*lose)(const std::string& device);
+    std::string says;
+};
+
+class Pc98ScreenRecordDeviceLoss : public testing::TestWithParam<DeviceLoss> {};
+
+TEST_P(Pc98ScreenRecordDeviceLoss, EndsWithAWholeFileAndSaysSo) {
+    const DeviceLoss& c = GetParam();
+    DeviceDir dev;
+    draw_bars(dev.screen());
+    TerminalProgram recording;
+    recording.start("pc98screen", {"record", "lost.gif", "--max=30"}, dev.dir.path, {{"PC98_SCREEN", dev.device}});
+    for (auto until = Clock::now() + std::chrono::seconds(10); !partial_left(dev.dir.path) && Clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    c.lose(dev.device);
+    EXPECT_EQ(recording.finish(), 1) << recording.out();
+    EXPECT_NE(recording.out().find("screen device " + dev.device + ": " + c.says +
+                                   " during the recording; lost.gif holds what it showed until then"),
+              std::string::npos)
+        << recording.out();
+    const GifRead gif = read_gif(dev.dir.file("lost.gif"));
+    ASSERT_EQ(gif.error, "");
+    EXPECT_EQ(gif.frames.size(), 1u);
+    EXPECT_FALSE(partial_left(dev.dir.path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, Pc98ScreenRecordDeviceLoss,
+    testing::Values(
+        DeviceLoss{.name = "cut short", .lose = [](const std::string& d) { ASSERT_EQ(truncate(d.c_str(), 4096), 0); },
+                   .says = "cut short"},
+        DeviceLoss{.name = "removed", .lose = [](const std::string& d) { ASSERT_EQ(unlink(d.c_str()), 0); },
+                   .says = "removed or replaced"},
+        DeviceLoss{.name = "replaced",
+                   .lose = [](const std::string& d) {
+                       write_file(d + ".new", read_file(d));
+                       ASSERT_EQ(rename((d + ".new").c_str(), d.c_str()), 0);
+                   },
+                   .says = "removed or replaced"}),
     RowName());
 
 // With --run the recording ends with the command, whose exit code it passes on; a command

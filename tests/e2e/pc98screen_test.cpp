@@ -281,7 +281,38 @@ TEST(Pc98ScreenStatus, ReportsStateAndMachineAndResetChangeIt) {
     EXPECT_EQ(s.planes[2][100], 0);
 }
 
+// Fields that another program wrote out of their bounds are held to them, in the lines and
+// in the document, which still follows its schema.
+TEST(Pc98ScreenStatus, HoldsAHostileDevicesFieldsToTheirBounds) {
+    DeviceDir dev;
+    ScreenDevice& s = dev.screen();
+    s.text.cursor_row = 255, s.text.cursor_column = 255;
+    s.analog_mode = s.graphics_on = s.text.cursor_shown = s.text.function_keys_shown = 0xC3;
+    s.keys.taken = 5, s.keys.claimed = 2;  // more taken than ever claimed
+    const ProcessResult text = pc98screen(dev, {"status"});
+    EXPECT_NE(text.out.find("cursor_position: 25,80\nkeys_waiting: 16\n"), std::string::npos) << text.out;
+    const ProcessResult r = pc98screen(dev, {"status", "--json"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(follows_schema(r.out, man_page_schema("pc98screen.1")));
+    EXPECT_EQ(nlohmann::json::parse(r.out)["cursor_position"], nlohmann::json({{"row", 25}, {"column", 80}}));
+}
+
 // --- refusals ---
+
+// A number of seconds out of range is refused with the range it must lie in.
+TEST(Pc98ScreenRecordOptions, SecondsOutOfRangeNameTheRange) {
+    DeviceDir dev;
+    for (const std::string option : {"--max=1e300", "--idle=0", "--max-pause=86400.5", "--max=soon"}) {
+        const ProcessResult r = pc98screen(dev, {"record", "a.gif", option});
+        EXPECT_EQ(r.exit_code, 2) << option;
+        const std::string name = option.substr(0, option.find('=')), value = option.substr(option.find('=') + 1);
+        EXPECT_NE(r.err.find("pc98screen: " + name + " takes a number of seconds above 0 and at most 86400 (a day), not " +
+                             value + "\n"),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_FALSE(file_exists(dev.dir.file("a.gif")));
+}
 
 TEST(Pc98ScreenDevice, ForeignFileRefusedWithExitTwoAndUntouched) {
     const std::vector<std::vector<std::string>> commands = {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -38,6 +40,36 @@ TEST(Pc98ScreenText, ClearBlanksTheTextScreenAndLeavesThePlanes) {
     const std::string text = dev.run("pc98screen", {"text"}).out;
     EXPECT_EQ(text.substr(0, 24), std::string(24, '\n'));
     EXPECT_NE(text.find("DIR"), std::string::npos);
+}
+
+// The manual's POWER-ON STATE against a device that a program made: the cell's bytes it
+// names are every cell's, and its label columns are where `pc98screen text` prints them.
+TEST(Pc98ScreenDeviceManual, GivesThePowerOnCellsAndTheLabelColumnsAsTheyAre) {
+    const std::string page = read_file(std::string(ZRVL_SOURCE_DIR) + "/man/pc98screen.5.scd");
+    const size_t at = page.find("# POWER-ON STATE");
+    ASSERT_NE(at, std::string::npos);
+    const std::string state = page.substr(at, page.find("\n# ", at + 1) - at);
+    DeviceDir dev;
+    ASSERT_EQ(dev.run("pc98screen", {"status"}).exit_code, 0);  // makes the device
+    const std::string bytes = dev.bytes();
+    const size_t cells = offsetof(ScreenDevice, text);
+    char cell_hex[16];
+    std::snprintf(cell_hex, sizeof cell_hex, "*%02X %02X %02X %02X*", uint8_t(bytes[cells]), uint8_t(bytes[cells + 1]),
+                  uint8_t(bytes[cells + 2]), uint8_t(bytes[cells + 3]));
+    EXPECT_NE(state.find(cell_hex), std::string::npos) << "the manual names a blank cell as " << cell_hex;
+    EXPECT_EQ(bytes.substr(cells, sizeof(TextScreen::cells)), [&] {
+        std::string all;
+        for (int n = 0; n < kTextRows * kTextColumns; ++n) all += bytes.substr(cells, 4);
+        return all;
+    }()) << "every cell is the same blank";
+    EXPECT_NE(state.find("columns 2 + 7_k_"), std::string::npos);
+    EXPECT_NE(state.find("columns 42 + 7_k_"), std::string::npos);
+    std::string last_row = dev.run("pc98screen", {"text"}).out;
+    last_row = last_row.substr(0, last_row.size() - 1);
+    last_row = last_row.substr(last_row.rfind('\n') + 1);
+    for (int k = 0; k < 5; ++k)
+        for (const int first : {2 + 7 * k, 42 + 7 * k})  // columns from 1; each label starts with a blank
+            EXPECT_EQ(last_row.substr(first - 1, 6).find_first_not_of(' '), 1u) << "a label at column " << first;
 }
 
 class Pc98ScreenKeyName : public testing::TestWithParam<MachineKey> {};

@@ -138,6 +138,16 @@ TEST_F(PixbufLoader, GivesTheSizeAloneWhenAskedForIt) {
     EXPECT_EQ(r.out, "zrv 640 400\n");
 }
 
+// The size is fixed, so it is given without drawing: a file whose drawing would be refused
+// as too costly still has it.
+TEST_F(PixbufLoader, GivesTheSizeWithoutDrawingThePictures) {
+    TempDir dir;
+    write_file(dir.file("FLAT.ZRV"), flat_zrv_pictures(2032));
+    const ProcessResult r = python({"info", dir.file("FLAT.ZRV")});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "zrv 640 400\n");
+}
+
 // As image viewers load: a loader for the type the file manager found, fed in pieces.
 TEST_F(PixbufLoader, LoadsInPiecesForEitherType) {
     for (const char* type : {"image/x-zrv", "image/x-zrv-p"}) {
@@ -161,11 +171,15 @@ const HostileCase kHostile[] = {
      "error 0 Failed to load image “FILE”: larger than 64 MiB, the most the desktop's programs read"},
     {"a picture beyond 2,048 screens", zrv_header(0, 0, 0, 32767, 32767) + std::string(4, '\xf1'),
      "error 0 Failed to load image “FILE”: its pictures cover more than 2048 screens"},
-    {"a tag alone", "zrv", "ok 640 400"},
-    {"a header cut short", zrv_header(2, 0, 0, 80, 400).substr(0, 12), "ok 640 400"},
+    {"pictures of no height beyond 2,048 screens", flat_zrv_pictures(2032),
+     "error 0 Failed to load image “FILE”: its pictures cover more than 2048 screens"},
+    {"a tag alone", "zrv", "error 0 Failed to load image “FILE”: no whole picture: the file ends within its first"},
+    {"a header cut short", zrv_header(2, 0, 0, 80, 400).substr(0, 12),
+     "error 0 Failed to load image “FILE”: no whole picture: the file ends within its first"},
     {"placement off every plane", zrv_header(0, 32767, 32767, 300, 300) + std::string(1000, '\x1f'), "ok 640 400"},
     {"negative size", beta_header(-5, -5, -100, -100) + std::string(64, '\xff'), "ok 640 400"},
-    {"a long count at the very end", zrv_header(0, 0, 0, 80, 400) + std::string("\x00\x01", 2), "ok 640 400"},
+    {"a long count at the very end", zrv_header(0, 0, 0, 80, 400) + std::string("\x00\x01", 2),
+     "error 0 Failed to load image “FILE”: no whole picture: the file ends within its first"},
     {"thousands of empty pictures", [] {
          std::string many;
          for (int i = 0; i < 20000; ++i) many += zrv_header(2, i % 80, i % 400, 0, 0, std::string(48, '\x0f'));

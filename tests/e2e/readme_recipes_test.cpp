@@ -151,11 +151,14 @@ std::string runnable(const std::string& line) {
     return line;
 }
 
-// A project root of a recipe's own: the build, a copy of the samples, a home.
+// A project root of a recipe's own: the build, a copy of the samples (with a CARD.P
+// beside CARD.ZRV), a home.
 struct RecipeRoot {
     RecipeRoot() {
         fs::create_directory_symlink(ZRVL_BUILD_DIR, dir.file("build"));
         fs::copy(ZRVL_SOURCE_DIR "/samples", dir.file("samples"));
+        // A game's folder holds a .ZRV and a .P file of one name, as the recipes say.
+        fs::copy(ZRVL_SOURCE_DIR "/samples/TILES.P", dir.file("samples/CARD.P"));
         fs::create_directory(home);
     }
 

@@ -36,6 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TypedKey{"delete", "Delete", MK_DELETE}, TypedKey{"backspace", "BackSpace", MK_BACKSPACE},
                     TypedKey{"tab", "Tab", MK_TAB}, TypedKey{"escape", "Escape", MK_ESCAPE},
                     TypedKey{"enter", "Return", MK_ENTER}, TypedKey{"keypad_enter", "KP_Enter", MK_ENTER},
+                    TypedKey{"pause_is_stop", "Pause", MK_STOP},
                     TypedKey{"f1", "F1", MK_F1}, TypedKey{"f2", "F2", MK_F2}, TypedKey{"f3", "F3", MK_F3},
                     TypedKey{"f4", "F4", MK_F4}, TypedKey{"f5", "F5", MK_F5}, TypedKey{"f6", "F6", MK_F6},
                     TypedKey{"f7", "F7", MK_F7}, TypedKey{"f8", "F8", MK_F8}, TypedKey{"f9", "F9", MK_F9},

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -227,5 +228,48 @@ TEST_P(PackRefusal, SaysWhyAndLeavesTheOutputAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, PackRefusal, testing::ValuesIn(kRefusals),
                          RowName());
+
+// An output that is one of the run's inputs: the same name, another link to the same file,
+// a symbolic link to it, a manifest's PNG.
+struct OutputInput {
+    const char* name;
+    std::vector<std::string> args;
+    void (*make)(const std::string& png, const std::string& out);  // makes OUT.P beside in.png
+};
+
+const OutputInput kOutputInputs[] = {
+    {.name = "same name", .args = {"OUT.P"},
+     .make = [](const std::string& png, const std::string& out) { write_file(out, read_file(png)); }},
+    {.name = "hard link", .args = {"in.png"},
+     .make = [](const std::string& png, const std::string& out) { ASSERT_EQ(link(png.c_str(), out.c_str()), 0); }},
+    {.name = "symbolic link", .args = {"in.png"},
+     .make = [](const std::string&, const std::string& out) { ASSERT_EQ(symlink("in.png", out.c_str()), 0); }},
+    {.name = "manifest png", .args = {"--manifest", "m.json"},
+     .make = [](const std::string& png, const std::string& out) {
+         write_file(out, read_file(png));
+         write_file(png.substr(0, png.rfind('/') + 1) + "m.json",
+                    R"({"program": "zrvunpack", "pictures": [{"kind": "beta", "x": 0, "y": 0, "png": "OUT.P"}]})");
+     }},
+};
+
+class PackOutputInput : public testing::TestWithParam<OutputInput> {};
+
+TEST_P(PackOutputInput, IsRefusedAndTheInputStays) {
+    const OutputInput& c = GetParam();
+    DeviceDir scene;
+    const std::string png = scene.dir.file("in.png"), out = scene.dir.file("OUT.P");
+    ASSERT_EQ(write_png_input(png, input_png(kInputs[8])), "");
+    c.make(png, out);
+    const std::string before = read_file(out);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", "OUT.P"});
+    const ProcessResult result = scene.run("zrvpack", args);
+    EXPECT_EQ(result.exit_code, 2) << result.err;
+    EXPECT_NE(result.err.find("the output OUT.P is the input "), std::string::npos) << result.err;
+    EXPECT_EQ(read_file(out), before);
+    EXPECT_EQ(read_file(png).substr(1, 3), "PNG");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PackOutputInput, testing::ValuesIn(kOutputInputs), RowName());
 
 }  // namespace

@@ -31,6 +31,12 @@ std::string tall_pictures(int count, int side) {
     return bytes;
 }
 
+std::string repeated(const std::string& bytes, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += bytes;
+    return all;
+}
+
 // A zrvthumb run with a screen device path that must stay untouched.
 struct Thumb {
     ProcessResult run(const std::vector<std::string>& args) const {
@@ -183,6 +189,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{.name = "a tag cut short",
                     .input = "be",
                     .reason = "no picture: neither a header nor a whole raw tile at its start"},
+        RefusalCase{.name = "a tag alone",
+                    .input = "zrv",
+                    .reason = "no whole picture: the file ends within its first"},
+        RefusalCase{.name = "a header cut short",
+                    .input = beta_header(0, 0, 80, 400).substr(0, 20),
+                    .reason = "no whole picture: the file ends within its first"},
+        RefusalCase{.name = "a body cut short",
+                    .input = zrv_header(0, 0, 0, 80, 400) + std::string("\x00\x01", 2),
+                    .reason = "no whole picture: the file ends within its first"},
         // A picture of 32,767 columns by 32,767 lines, filled to the foot a byte a column.
         RefusalCase{.name = "a picture beyond 2,048 screens",
                     .input = zrv_header(0, 0, 0, 32767, 32767) + std::string(4, '\xf1'),
@@ -190,6 +205,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Two of 8,000 columns by 8,000 lines, each within the bound, together beyond it.
         RefusalCase{.name = "pictures beyond 2,048 screens together",
                     .input = tall_pictures(2, 8000),
+                    .reason = "its pictures cover more than 2048 screens"},
+        // Pictures of no height still write a byte a plane in each column: 2,031 of 32,000
+        // columns are within the bound, one more is beyond it.
+        RefusalCase{.name = "pictures of no height beyond 2,048 screens together",
+                    .input = flat_zrv_pictures(2032),
+                    .reason = "its pictures cover more than 2048 screens"},
+        // One whose last column is within a long command of column 32,767: each command
+        // steps past it and the walk comes round again, as long as the bytes last.
+        RefusalCase{.name = "a picture that comes round the 16-bit edge",
+                    .input = zrv_header(0, 32700, 0, 67, 0) + repeated("\x30\x01\xff", 30000),
                     .reason = "its pictures cover more than 2048 screens"}),
     RowName());
 
@@ -204,8 +229,10 @@ TEST(Zrvthumb, SaysWhyAnOutputCannotBeWritten) {
 
 TEST(Zrvthumb, TakesItsPicturesFromAFileThatIsAllWithinTheBounds) {
     Thumb thumb;
-    write_file(thumb.dir.file("in.ZRV"), tall_pictures(1, 8000));
-    EXPECT_EQ(thumb.thumbnail(thumb.dir.file("in.ZRV")).width, 256);
+    for (const std::string& bytes : {tall_pictures(1, 8000), flat_zrv_pictures(2031)}) {
+        write_file(thumb.dir.file("in.ZRV"), bytes);
+        EXPECT_EQ(thumb.thumbnail(thumb.dir.file("in.ZRV")).width, 256);
+    }
 }
 
 struct UsageCase {

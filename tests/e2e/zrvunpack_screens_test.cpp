@@ -254,6 +254,15 @@ TEST(Info, LinesForPeople) {
               "TILED.P    2        zrv        8×1      240,300  73     preset 6 (own not shown)\n");
 }
 
+// One byte is said as one.
+TEST(Info, OneStrayByteIsSingular) {
+    Scene scene;
+    write_file(scene.file("ONE.ZRV"), tiny_zrv(3, 7, "abcd") + "x" + beta_header(20, 100, 2, 3) + std::string(24, 'B') + "y");
+    const ProcessResult r = scene.run("zrvunpack", {"--info", "ONE.ZRV"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("  1 stray byte before it; 1 byte left over after it\n"), std::string::npos) << r.out;
+}
+
 // The inputs are the files zrvl's search finds, in its order; a file named with another
 // extension is refused after the others are done.
 TEST(Inputs, WildcardsFindWhatZrvlFindsAndOtherFilesAreRefused) {
@@ -347,7 +356,7 @@ TEST(Progress, OneLineInPlaceOnATerminalAndNoneUnderQ) {
     EXPECT_EQ(shown.finish(), 1);
     const std::string& out = shown.out();
     EXPECT_NE(out.find("\r\x1b[Kzrvunpack: gone.P: No such file or directory\r\n"), std::string::npos) << out;
-    const size_t last = out.rfind("\r[3/3] CARD.ZRV: 4 pictures, ");
+    const size_t last = out.rfind("\r[3/3] CARD.ZRV: 4 pictures so far, ");
     ASSERT_NE(last, std::string::npos) << out;
     EXPECT_NE(out.find(" a second\x1b[K\r\n", last), std::string::npos) << out;
     EXPECT_EQ(out.find('\n', last), out.size() - 1) << out;

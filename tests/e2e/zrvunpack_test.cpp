@@ -191,7 +191,8 @@ TEST(UnpackMarks, PicturesAPngCannotCarryAreNamedAndMarked) {
               "zrvunpack: DEP.ZRV: picture 1 (DEP-001.png) depends on what the screen held before it; its PNG shows it "
               "on a cleared screen\n"
               "zrvunpack: DEP.ZRV: picture 2 (DEP-002.png) writes outside its own area; its PNG holds only that area\n"
-              "zrvunpack: DEP.ZRV: picture 3, 8 x 2 at 0,399, does not lie on the 640 x 400 screen; no PNG\n"
+              "zrvunpack: DEP.ZRV: picture 3 (DEP-003.png), 8 x 2 at 0,399, does not lie on the 640 x 400 screen; its "
+              "PNG holds the 1 line on it, its bytes are kept for packing\n"
               "zrvunpack: DEP.ZRV: picture 4 (DEP-004.png) depends on what the screen held before it; its PNG shows it "
               "on a cleared screen\n");
     const nlohmann::json pictures = manifest_of(scene, "DEP.json")["pictures"];
@@ -203,14 +204,23 @@ TEST(UnpackMarks, PicturesAPngCannotCarryAreNamedAndMarked) {
     EXPECT_EQ(pictures[2].value("writes_outside", false), true);
     EXPECT_FALSE(pictures[2].contains("screen_dependent"));
     EXPECT_EQ(pictures[3].value("outside_screen", false), true);
-    EXPECT_TRUE(pictures[3]["png"].is_null());
-    EXPECT_FALSE(file_exists(scene.dir.file("DEP-003.png")));
+    EXPECT_EQ(pictures[3]["png"], "DEP-003.png");  // its line on the screen
     EXPECT_EQ(pictures[4].value("screen_dependent", false), true);
-    // Packing it again says which picture has no PNG and writes nothing.
+    // The marked pictures keep their own bytes, so the file packs again: those pictures
+    // byte for byte, the whole showing as before on any screen.
+    for (int i : {1, 2, 3, 4}) EXPECT_EQ(pictures[i]["bytes"], "DEP-00" + std::to_string(i) + ".bin");
+    EXPECT_FALSE(pictures[0].contains("bytes"));
     const ProcessResult packed = scene.run("zrvpack", {"--manifest", "DEP.json", "-o", "RE.ZRV"});
-    EXPECT_EQ(packed.exit_code, 1);
-    EXPECT_NE(packed.err.find("picture 3 has no PNG"), std::string::npos) << packed.err;
-    EXPECT_FALSE(file_exists(scene.dir.file("RE.ZRV")));
+    EXPECT_EQ(packed.exit_code, 0) << packed.err;
+    EXPECT_EQ(packed.err, "");
+    const std::string repacked = read_file(scene.dir.file("RE.ZRV"));
+    const std::string kept = file.substr(tiny_zrv(0, 0, "\x01\x02\x03\x04").size());
+    ASSERT_GE(repacked.size(), kept.size());
+    EXPECT_EQ(repacked.substr(repacked.size() - kept.size()), kept);
+    for (uint32_t seed : {5u, 6u}) {
+        const std::string start = random_dump(seed);
+        EXPECT_EQ(show_on(scene, start, "RE.ZRV"), show_on(scene, start, "DEP.ZRV")) << "start screen " << seed;
+    }
 }
 
 TEST(UnpackInputs, MissingEmptyAndUnreadableInputsFailAfterTheOthersAreDone) {
@@ -234,17 +244,18 @@ TEST(UnpackInputs, TwoInputsOfOneNameAreRefusedByName) {
     DeviceDir scene;
     for (const char* folder : {"a", "b", "c"}) std::filesystem::create_directory(scene.dir.file(folder));
     write_file(scene.dir.file("a/PIC.ZRV"), zrv_header(0, 0, 0, 1, 8) + mixed_body(*std::make_unique<std::mt19937>(1), 1, 8));
-    write_file(scene.dir.file("b/PIC.P"), zrv_header(0, 0, 0, 2, 8) + zrv_literals(std::string(64, 'b')));
+    write_file(scene.dir.file("b/PIC.ZRV"), zrv_header(0, 0, 0, 2, 8) + zrv_literals(std::string(64, 'b')));
     write_file(scene.dir.file("c/pic.zrv"), zrv_header(0, 0, 0, 3, 8) + zrv_literals(std::string(96, 'c')));
-    const ProcessResult r = scene.run("zrvunpack", {"-o", "out", "a/PIC.ZRV", "b/PIC.P", "c/pic.zrv"});
+    const ProcessResult r = scene.run("zrvunpack", {"-o", "out", "a/PIC.ZRV", "b/PIC.ZRV", "c/pic.zrv"});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "zrvunpack: b/PIC.P: same name PIC as a/PIC.ZRV; refused, as its files would replace those\n");
+    EXPECT_EQ(r.err,
+              "zrvunpack: b/PIC.ZRV: same name PIC.ZRV as a/PIC.ZRV; refused, as its files would replace those\n");
     IndexedImage first, lower;
-    ASSERT_TRUE(is_ok(read_png_16(scene.dir.file("out/PIC-000.png"), first)));
+    ASSERT_TRUE(is_ok(read_png_16(scene.dir.file("out/PIC.ZRV-000.png"), first)));
     EXPECT_EQ(first.width, 8);  // a/PIC.ZRV's picture, not b's
     ASSERT_TRUE(is_ok(read_png_16(scene.dir.file("out/pic-000.png"), lower)));
     EXPECT_EQ(lower.width, 24);
-    EXPECT_EQ(manifest_of(scene, "out/PIC.json")["source"], "PIC.ZRV");
+    EXPECT_EQ(manifest_of(scene, "out/PIC.ZRV.json")["source"], "PIC.ZRV");
 }
 
 // The colours of a palette as the PNG shows them: each value's low four bits times 17.

@@ -24,3 +24,12 @@ std::string zrv_literals(const std::string& walk) {
 std::string tiny_zrv(int x0, int y0, const std::string& planes, const std::string& palette) {
     return zrv_header(palette.empty() ? 0 : 2, x0, y0, 1, 1, palette) + zrv_literals(planes);
 }
+
+std::string flat_zrv_pictures(int count) {
+    constexpr int kColumns = 32000, kPairPut = 2 * 511;
+    std::string body;
+    for (int put = 0; put < kColumns * 4; put += kPairPut) body += "\x30\x01\xff";
+    std::string bytes;
+    for (int i = 0; i < count; ++i) bytes += zrv_header(0, 0, 0, kColumns, 0) + body;
+    return bytes;
+}

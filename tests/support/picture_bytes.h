@@ -25,3 +25,8 @@ std::string zrv_literals(const std::string& walk);
 // A one-column, one-line zrv picture at (x0, y0) whose four plane bytes are `planes`;
 // with 48 palette bytes it carries them (palette flag 2), else it has no palette.
 std::string tiny_zrv(int x0, int y0, const std::string& planes, const std::string& palette = "");
+
+// `count` zrv pictures of 32,000 columns and no lines, each a body of long pair commands
+// (511 pairs, 3 bytes) that puts the one byte a plane each of its columns takes, and a
+// little more: a file that writes far more than its size.
+std::string flat_zrv_pictures(int count);

@@ -11,10 +11,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -171,6 +174,41 @@ TEST_F(InputFile, APageGoneFromUnderTheMappingIsZerosAndAReadError) {
     std::string expected = bytes.substr(0, 200'000);
     expected.resize(bytes.size(), '\0');
     expect_file_then_zeros(input, expected);
+    EXPECT_EQ(release_input_file(input), kReadError);
+}
+
+// The kernel's lease-break signal for the held descriptor, as it comes late to a process
+// that was stopped: queued to this thread, so that it is taken before the call returns.
+void late_lease_break(int fd) {
+    siginfo_t info{};
+    info.si_signo = SIGIO;
+    info.si_code = POLL_MSG;
+    info.si_fd = fd;
+    ASSERT_EQ(syscall(SYS_rt_tgsigqueueinfo, getpid(), gettid(), SIGIO, &info), 0) << std::strerror(errno);
+}
+
+// A lease let go in time: the file is copied before the other process changes it, and the
+// release says nothing.
+TEST_F(InputFile, AChangeThatWaitsForTheCopyIsNoReadError) {
+    set_file_age(make(600'000), 120);
+    ASSERT_EQ(hold_input_file(open_input_file(path.c_str()), input), kReadDone);
+    const int status = finish_child(start_child([&] { write_at(path, 0, 4096, std::string(8192, 'x')); }), 20);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the change did not end";
+    EXPECT_EQ(release_input_file(input), kReadDone);
+}
+
+// As when the kernel ends a lease that a stopped process held too long: another process
+// changes the file, then the lease break reaches the loader. The copy takes what it finds,
+// and the release says that the file was not shown as it was held.
+TEST_F(InputFile, AFileChangedBeforeTheCopyIsAReadError) {
+    set_file_age(make(600'000), 120);  // so that the change shows in the file's time
+    ASSERT_EQ(hold_input_file(open_input_file(path.c_str()), input), kReadDone);
+    const int fd = descriptor_of(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fcntl(fd, F_SETLEASE, F_UNLCK), 0);
+    const int status = finish_child(start_child([&] { write_at(path, 0, 4096, std::string(8192, 'x')); }), 20);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the change did not end";
+    late_lease_break(fd);
     EXPECT_EQ(release_input_file(input), kReadError);
 }
 

@@ -38,4 +38,23 @@ TEST_P(ShownNames, ReadableAndFreeOfControls) {
 
 INSTANTIATE_TEST_SUITE_P(Names, ShownNames, testing::ValuesIn(kShownCases), RowName());
 
+const ShownCase kMachineCases[] = {
+    {.name = "plain", .bytes = "PIC.ZRV", .shown = "PIC.ZRV"},
+    {.name = "utf8_katakana", .bytes = "\xe3\x82\xa2.*", .shown = "\x83\x41.*"},
+    {.name = "utf8_half_width_katakana", .bytes = "\xef\xbd\xb1", .shown = "\xb1"},
+    {.name = "utf8_kanji", .bytes = "\xe7\xb5\xb5.P", .shown = "\x8a\x47.P"},
+    {.name = "a_character_code_page_932_lacks", .bytes = "a\xc3\xa9" "b\xf0\x9f\x98\x80", .shown = "a?b?"},
+    {.name = "code_page_932_as_it_is", .bytes = "\x83\x4a\x81\x5b\x83\x68.P", .shown = "\x83\x4a\x81\x5b\x83\x68.P"},
+    {.name = "neither_keeps_its_bytes", .bytes = "\xff\xfe.ZRV", .shown = "\xff\xfe.ZRV"},
+};
+
+class MachineNames : public testing::TestWithParam<ShownCase> {};
+
+TEST_P(MachineNames, AreCodePage932WhereTheyCanBe) {
+    const ShownCase& c = GetParam();
+    EXPECT_EQ(machine_name(c.bytes), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, MachineNames, testing::ValuesIn(kMachineCases), RowName());
+
 }  // namespace

@@ -1,7 +1,7 @@
 // The screen a picture file leaves, for the desktop's programs (zrvthumb and the image
 // loader module): the file shown as `zrvl -C FILE` shows it on a machine just switched
 // on, within bounds that no file can stretch: its size, and the plane bytes its pictures
-// cover together, which is what drawing them costs.
+// can write together, which is what drawing them costs.
 #pragma once
 
 #include "base/status.h"
@@ -19,9 +19,12 @@ inline constexpr char kDesktopTooLarge[] = "larger than 64 MiB, the most the des
 inline constexpr int64_t kDesktopScreens = 2048;
 inline constexpr int64_t kDesktopPlaneBytes = kDesktopScreens * kPlaneCount * kPlaneVisibleBytes;
 
+// The refusals made before any picture is drawn: an empty file, one larger than
+// kDesktopInputBytes, one that starts with neither a header nor a whole raw tile.
+Status file_screen_check(const uint8_t* bytes, size_t size);
+
 // The visible 640 x 400 screen after every picture of the file, in the loader's defaults,
 // as colour indices in the 16 palette registers' colours, its pixels marked square.
-// Refused with the reason: an empty file, one larger than kDesktopInputBytes, one that starts
-// with neither a header nor a whole raw tile, pictures that cover more than
-// kDesktopPlaneBytes, no memory.
+// Refused with the reason: as file_screen_check, or a file that ends within its first
+// picture, pictures that can write more than kDesktopPlaneBytes, no memory.
 Status file_screen_image(const uint8_t* bytes, size_t size, IndexedImage& image);

@@ -2,6 +2,7 @@
 #include "manifest/manifest.h"
 
 #include "palette/presets.h"
+#include "render/screen_image.h"
 
 #include <nlohmann/json.hpp>
 #include <zlib.h>
@@ -24,14 +25,6 @@ struct TooDeep : std::runtime_error {
     TooDeep() : std::runtime_error("nested deeper than a manifest") {}
 };
 
-// Bytes as hex digits, two a byte.
-std::string hex_text(const std::vector<uint8_t>& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (uint8_t b : bytes) text += digits[b >> 4], text += digits[b & 15];
-    return text;
-}
 
 // The value of one hex digit, or -1.
 int hex_digit(char c) {
@@ -42,14 +35,37 @@ int hex_digit(char c) {
 }
 
 // Bytes from hex digits; false when the text is not an even number of them.
-bool hex_bytes(const std::string& text, std::vector<uint8_t>& bytes) {
+template <class Bytes>
+bool hex_into(const std::string& text, Bytes& bytes) {
     if (text.size() % 2 != 0) return false;
     bytes.resize(text.size() / 2);
     for (size_t i = 0; i < bytes.size(); ++i) {
         const int high = hex_digit(text[2 * i]), low = hex_digit(text[2 * i + 1]);
         if (high < 0 || low < 0) return false;
-        bytes[i] = static_cast<uint8_t>(high * 16 + low);
+        bytes[i] = static_cast<typename Bytes::value_type>(high * 16 + low);
     }
+    return true;
+}
+
+// Bytes as hex digits, two a byte.
+template <class Bytes>
+std::string hex_of(const Bytes& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const auto b : bytes) {
+        const auto byte = static_cast<uint8_t>(b);
+        text += digits[byte >> 4], text += digits[byte & 15];
+    }
+    return text;
+}
+
+// The string member `key` of the object into `value`, when it is there; false when it is there and not a string.
+bool string_member(const json& object, const char* key, std::string& value) {
+    const auto found = object.find(key);
+    if (found == object.end()) return true;
+    if (!found->is_string()) return false;
+    value = found->get<std::string>();
     return true;
 }
 
@@ -111,8 +127,10 @@ Status picture_from_json(const json& object, ManifestPicture& picture) {
     if (png == object.end() || !(png->is_string() || png->is_null())) return failed("\"png\" must be a file name or null");
     picture.png = png->is_string() ? png->get<std::string>() : "";
     if (const auto tied = object.find("tied_pixels"); tied != object.end())
-        if (!tied->is_string() || !hex_bytes(tied->get<std::string>(), picture.tied_pixels))
+        if (!tied->is_string() || !hex_into(tied->get<std::string>(), picture.tied_pixels))
             return failed("\"tied_pixels\" must be hex digits, two a byte");
+    if (!string_member(object, "bytes", picture.bytes) || (object.contains("bytes") && picture.bytes.empty()))
+        return failed("\"bytes\" must be a file name");
     picture.screen_dependent = flag_member(object, "screen_dependent");
     picture.writes_outside = flag_member(object, "writes_outside");
     picture.outside_screen = flag_member(object, "outside_screen");
@@ -126,6 +144,9 @@ Status manifest_from_json(const json& document, Manifest& manifest) {
         return failed("no \"pictures\" list");
     if (const auto source = document.find("source"); source != document.end() && source->is_string())
         manifest.source = source->get<std::string>();
+    if (const auto bytes = document.find("source_bytes"); bytes != document.end())
+        if (!bytes->is_string() || !hex_into(bytes->get<std::string>(), manifest.source_bytes))
+            return failed("\"source_bytes\" must be hex digits, two a byte");
     if (const auto preset = document.find("preset"); preset != document.end()) {
         if (!preset->is_number_integer() || preset->get<int64_t>() < 0 || preset->get<int64_t>() >= kPresetCount)
             return failed("\"preset\" must be 0 to 6");
@@ -141,6 +162,15 @@ Status manifest_from_json(const json& document, Manifest& manifest) {
 }
 
 }  // namespace
+
+std::string hex_text(const std::string& bytes) { return hex_of(bytes); }
+bool hex_bytes(const std::string& text, std::string& bytes) { return hex_into(text, bytes); }
+
+int64_t visible_lines(int64_t x0, int64_t y0, int64_t columns, int64_t lines) {
+    int64_t visible = 0;
+    while (visible < lines && placement_in_visible_planes(x0, y0, columns, visible + 1)) ++visible;
+    return visible;
+}
 
 std::vector<std::string> palette_hex(const Palette& palette) {
     std::vector<std::string> entries;
@@ -163,13 +193,14 @@ std::string manifest_json(const Manifest& manifest) {
         if (p.screen_dependent) object["screen_dependent"] = true;
         if (p.writes_outside) object["writes_outside"] = true;
         if (p.outside_screen) object["outside_screen"] = true;
-        if (!p.tied_pixels.empty()) object["tied_pixels"] = hex_text(p.tied_pixels);
+        if (!p.tied_pixels.empty()) object["tied_pixels"] = hex_of(p.tied_pixels);
+        if (!p.bytes.empty()) object["bytes"] = p.bytes;
         pictures.push_back(std::move(object));
     }
-    const json document = {{"program", "zrvunpack"},
-                           {"source", manifest.source},
-                           {"preset", manifest.preset},
-                           {"pictures", std::move(pictures)}};
+    json document = {{"program", "zrvunpack"}, {"source", manifest.source}};
+    if (!manifest.source_bytes.empty()) document["source_bytes"] = hex_of(manifest.source_bytes);
+    document["preset"] = manifest.preset;
+    document["pictures"] = std::move(pictures);
     return document.dump(2) + "\n";
 }
 

@@ -15,6 +15,12 @@
 // the colour number of each pixel of such a colour (every other pixel 0), one byte a
 // pixel row by row, deflated (zlib) and written as hex digits; packing gives each such
 // pixel its number back where the PNG's index cannot tell.
+// source: the file name as UTF-8; source_bytes, for a name that was not UTF-8 (code page
+// 932 from the machine's disks), its own bytes as hex digits, the name a repack writes.
+// bytes, for a picture that a PNG cannot carry whole (marked as below): the file beside
+// the manifest that holds the picture's own bytes from the file, header and body, which
+// packing writes back as they are while the PNG is unedited. A picture partly off the
+// screen then has a PNG of its lines on the screen (its first ones), the rest kept.
 #pragma once
 
 #include "base/palette.h"
@@ -35,16 +41,26 @@ struct ManifestPicture {
     bool writes_outside = false;
     bool outside_screen = false;
     std::vector<uint8_t> tied_pixels;             // deflated, as in the file; empty for none
+    std::string bytes;                            // the file of its own bytes beside the manifest; empty for none
 };
 
 struct Manifest {
-    std::string source;  // the picture file's name
+    std::string source;        // the picture file's name, UTF-8
+    std::string source_bytes;  // its own bytes where they are not UTF-8; else empty
     int16_t preset = 2;  // the built-in palette its pictures without one were drawn in (0..6)
     std::vector<ManifestPicture> pictures;
 };
 
 // A palette's 16 entries as the manifest writes them: red, green and blue as two hex digits each.
 std::vector<std::string> palette_hex(const Palette& palette);
+
+// Bytes as hex digits, two a byte, and back; false when the text is not an even number of them.
+std::string hex_text(const std::string& bytes);
+bool hex_bytes(const std::string& text, std::string& bytes);
+
+// The lines of a placement (byte columns and lines) that lie in the visible planes from
+// its first, as the loader addresses them: all of them for a picture on the screen.
+int64_t visible_lines(int64_t x0, int64_t y0, int64_t columns, int64_t lines);
 
 // The manifest as JSON text. Every string in it must pass json_can_hold.
 std::string manifest_json(const Manifest& manifest);

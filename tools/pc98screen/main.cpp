@@ -55,7 +55,8 @@ const char kUsage[] =
     "FILE - is standard output (png, dump) or standard input (load); a TEXT that starts\n"
     "with - follows --. png draws square pixels (--aspect=1:1, the default) or the 4:3\n"
     "stretch to 640 x 480 (--aspect=4:3, or --aspect alone). KEY: up, down, left, right,\n"
-    "home, roll-up, roll-down, insert, delete, backspace, tab, escape, enter, f1..f10.\n"
+    "home, roll-up, roll-down, insert, delete, backspace, tab, escape, enter, stop,\n"
+    "f1..f10.\n"
     "record writes a frame each time the screen shows something new, at 56.42 Hz, until\n"
     "SIGINT or SIGTERM, --idle=S seconds without a change, --max=S seconds, or the end of\n"
     "COMMAND (run on the same device, its exit code passed on); a pause longer than\n"
@@ -154,7 +155,8 @@ int64_t frames_in(const OptionWalk& walk, const char* option) {
     double seconds = 0;
     const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), seconds);
     if (text.empty() || failure != std::errc{} || end != text.data() + text.size() || !(seconds > 0) || seconds > 86400)
-        walk.usage_error(std::string(option) + " takes a number of seconds above 0");
+        walk.usage_error(std::string(option) + " takes a number of seconds above 0 and at most 86400 (a day), not " +
+                         text);
     return std::max<int64_t>(1, std::llround(seconds * kFramesPer100Seconds / 100));
 }
 
@@ -268,6 +270,11 @@ int command_record(const Request& r) {
     }
     if (!result.recorded.ok()) {
         std::cerr << "pc98screen: " << request.out << ": " << result.recorded.error << "\n";
+        return 1;
+    }
+    if (!result.device_lost.empty()) {
+        std::cerr << "pc98screen: screen device " << shown_name(request.device_path) << ": " << result.device_lost
+                  << " during the recording; " << shown_name(request.out) << " holds what it showed until then\n";
         return 1;
     }
     return result.command_code;

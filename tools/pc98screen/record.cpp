@@ -2,11 +2,13 @@
 #include "record.h"
 
 #include "host/exit_guard.h"
+#include "host/mapping_guard.h"
 #include "host/saver_launch.h"
 #include "host/vsync_clock.h"
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,8 @@
 #include <cstring>
 
 namespace {
+
+constexpr int64_t kWatchFrames = 56;  // the device path is looked at about once a second
 
 volatile sig_atomic_t ending_signal = 0;
 
@@ -36,29 +40,50 @@ Status start_command(const RecordRequest& r, pid_t& pid) {
     return started == 0 ? succeeded() : failed(r.command[0] + ": " + std::strerror(started));
 }
 
+// The file the path names: its device and inode, or zeros when there is none.
+std::pair<dev_t, ino_t> file_at(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return {0, 0};
+    return {st.st_dev, st.st_ino};
+}
+
 // The command's exit code: its own, or 128 + the signal that ended it.
 int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
 }  // namespace
 
 RecordResult record_screen(const ScreenDevice& s, const RecordRequest& r) {
-    RecordResult result{succeeded(), succeeded(), 0};
+    RecordResult result{succeeded(), succeeded(), 0, ""};
     catch_ending_signals();
     ScreenRecorder recorder;
     if (result.recorded = recorder.start(r.out, r.options); !result.recorded.ok()) return result;
     // A signal that ends the program some other way takes the unfinished file with it.
     exit_guard_install();
-    exit_guard_pending_file(recorder.temp_path().c_str());
+    if (!recorder.temp_path().empty()) exit_guard_pending_file(recorder.temp_path().c_str());
 
+    const std::pair<dev_t, ino_t> mapped = file_at(r.device_path);
     int64_t frame = display_frame_now();
     const int64_t first = frame;
-    int64_t last_change = frame;
+    int64_t last_change = frame, next_watch = frame;
     pid_t command = -1;
     int forwarded = 0;
     for (;;) {
         while (!sleep_until_frame_middle(frame) && !ending_signal) {
         }
-        if (recorder.sample(s, frame)) last_change = frame;
+        // Another program may cut the device's file short: the look is cut off where it faults.
+        bool changed = false;
+        if (!run_on_mapping(&s, sizeof s, [&] { changed = recorder.sample(s, frame); })) {
+            result.device_lost = "cut short";
+            break;
+        }
+        if (changed) last_change = frame;
+        if (frame >= next_watch) {  // also when the recording fell behind and skipped frames
+            next_watch = frame + kWatchFrames;
+            if (file_at(r.device_path) != mapped) {
+                result.device_lost = "removed or replaced";
+                break;
+            }
+        }
         if (frame == first && !r.command.empty()) {  // the screen as it was, then the command
             if (result.started = start_command(r, command); !result.started.ok()) break;
         }

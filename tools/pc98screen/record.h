@@ -24,10 +24,12 @@ struct RecordResult {
     Status recorded;        // the GIF in place, or why not
     Status started;         // the command started, or why not
     int command_code = 0;   // its exit code (128 + the signal that ended it)
+    std::string device_lost;  // how the device ended the recording early (cut short, removed or replaced), or empty
 };
 
 // Records the device, looking at it once a display frame halfway down the visible lines
 // (after the blanking interval in which the loader writes its palettes). SIGINT, SIGTERM
 // and SIGHUP end the recording with a whole file; with a command they go to it as well,
-// and the recording waits for its end.
+// and the recording waits for its end. A device cut short, removed or replaced ends the
+// recording there, with a whole file of what it showed until then.
 RecordResult record_screen(const ScreenDevice& s, const RecordRequest& request);

@@ -2,10 +2,13 @@
 #include "status.h"
 
 #include "host/key_waiter.h"
+#include "pc98/shared_field.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -23,6 +26,13 @@ std::string byte_hex(uint8_t v) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02x", v);
     return hex;
+}
+
+// The cursor's row and column from 1, each read once and held to the screen: another
+// program may have written anything there.
+std::pair<int, int> cursor_position(const TextScreen& t) {
+    return {std::min<int>(read_once(t.cursor_row), kTextRows - 1) + 1,
+            std::min<int>(read_once(t.cursor_column), kTextColumns - 1) + 1};
 }
 
 }  // namespace
@@ -46,7 +56,8 @@ std::string status_text(const ScreenDevice& s) {
     line("function_keys", on_off(s.text.function_keys_shown));
     line("cursor", on_off(s.text.cursor_shown));
     char position[16];
-    std::snprintf(position, sizeof position, "%d,%d", s.text.cursor_row + 1, s.text.cursor_column + 1);
+    const auto [row, column] = cursor_position(s.text);
+    std::snprintf(position, sizeof position, "%d,%d", row, column);
     line("cursor_position", position);
     line("keys_waiting", std::to_string(key_queue_count(s.keys)));
     line("waiting_for_key", is_waiting_for_key(s) ? "yes" : "no");
@@ -54,6 +65,7 @@ std::string status_text(const ScreenDevice& s) {
 }
 
 std::string status_json(const ScreenDevice& s) {
+    const auto [row, column] = cursor_position(s.text);
     json palette = json::array();
     for (const auto& entry : s.palette) palette.push_back(entry_hex(entry));
     const json document = {
@@ -69,9 +81,10 @@ std::string status_json(const ScreenDevice& s) {
         {"palette", palette},
         {"function_keys", s.text.function_keys_shown != 0},
         {"cursor", s.text.cursor_shown != 0},
-        {"cursor_position", {{"row", s.text.cursor_row + 1}, {"column", s.text.cursor_column + 1}}},
+        {"cursor_position", {{"row", row}, {"column", column}}},
         {"keys_waiting", key_queue_count(s.keys)},
         {"waiting_for_key", is_waiting_for_key(s)},
+        {"key_waits", __atomic_load_n(&s.key_waits, __ATOMIC_SEQ_CST)},
     };
     return document.dump(2) + "\n";
 }

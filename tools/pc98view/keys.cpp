@@ -29,7 +29,7 @@ std::string to_cp932(const char* utf8) {
 }
 
 // The host's keys for the machine's keys that type no character. Page Down rolls the
-// text up, to what follows, as the machine's ROLL UP does.
+// text up, to what follows, as the machine's ROLL UP does; Pause/Break is STOP.
 struct HostKey {
     SDL_Keycode host;
     MachineKeyId machine;
@@ -49,6 +49,7 @@ constexpr HostKey kHostKeys[] = {
     {SDLK_ESCAPE, MK_ESCAPE},
     {SDLK_RETURN, MK_ENTER},
     {SDLK_KP_ENTER, MK_ENTER},
+    {SDLK_PAUSE, MK_STOP},
     {SDLK_F1, MK_F1},
     {SDLK_F2, MK_F2},
     {SDLK_F3, MK_F3},

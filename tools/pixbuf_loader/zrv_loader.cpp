@@ -69,20 +69,22 @@ GdkPixbuf* screen_pixbuf(const IndexedImage& screen) {
     return pixbuf;
 }
 
-// Draws the pictures and hands the screen to GdkPixbuf: the size first, which the host may
-// set to 0 to learn it alone, then the whole picture at once.
+// Hands the screen to GdkPixbuf: its fixed size first, which the host may set to 0 to
+// learn it alone, so that nothing is drawn; then the pictures drawn, all at once.
 gboolean stop_load(gpointer context, GError** error) {
     const std::unique_ptr<Load> load(static_cast<Load*>(context));
     if (load->refused) return refuse(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "the picture file was refused");
     try {
-        IndexedImage screen;
-        if (Status shown = file_screen_image(load->bytes.data(), load->bytes.size(), screen); !shown.ok())
-            return refuse(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, shown.error);
-        int width = screen.width, height = screen.height;
+        if (Status checked = file_screen_check(load->bytes.data(), load->bytes.size()); !checked.ok())
+            return refuse(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, checked.error);
+        int width = kScreenWidth, height = kScreenHeight;
         if (load->size_func) {
             load->size_func(&width, &height, load->user_data);
             if (width == 0 || height == 0) return TRUE;
         }
+        IndexedImage screen;
+        if (Status shown = file_screen_image(load->bytes.data(), load->bytes.size(), screen); !shown.ok())
+            return refuse(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, shown.error);
         GdkPixbuf* pixbuf = screen_pixbuf(screen);
         if (!pixbuf) return out_of_memory(error);
         if (load->prepared_func) load->prepared_func(pixbuf, nullptr, load->user_data);

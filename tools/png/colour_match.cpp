@@ -15,7 +15,8 @@ std::string position(const PngColours& png, size_t i) {
     return std::to_string(i % static_cast<size_t>(png.width)) + "," + std::to_string(i / static_cast<size_t>(png.width));
 }
 
-// Fails, naming the first pixel that is not opaque and how many there are.
+}  // namespace
+
 Status all_opaque(const PngColours& png) {
     const size_t count = static_cast<size_t>(png.width) * static_cast<size_t>(png.height);
     size_t clear = 0, first = 0;
@@ -25,6 +26,8 @@ Status all_opaque(const PngColours& png) {
     return failed("PNG with transparent pixels (" + std::to_string(clear) + ", the first at " + position(png, first) +
                   " with alpha " + std::to_string(png.colour(first)[3]) + "); need opaque pixels");
 }
+
+namespace {
 
 Rgb rgb_of(const std::array<uint8_t, 4>& colour) { return {colour[0], colour[1], colour[2]}; }
 

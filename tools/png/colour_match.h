@@ -56,6 +56,9 @@ Status match_colours(const PngColours& png, const ColourTarget& target, const Ma
 // only when there are at most 16. Fails, naming the first one, when a pixel is not opaque.
 Status number_by_appearance(const PngColours& png, IndexedImage& image, size_t& colour_count);
 
+// Fails, naming the first pixel that is not opaque and how many there are.
+Status all_opaque(const PngColours& png);
+
 // The message for a PNG of too many colours, with their count.
 std::string too_many_colours(size_t colour_count);
 

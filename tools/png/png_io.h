@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,28 @@ Status write_indexed_png(const std::string& path, const IndexedImage& image, Fil
 // colours are not used), its red, green, blue bytes, row by row, from `rgb`.
 Status write_rgb_png(const std::string& path, const IndexedImage& form, const std::vector<uint8_t>& rgb,
                      FileSync sync = FileSync::kBeforeRename);
+
+// A true-colour PNG written a row at a time, straight into its file: through a temporary
+// file renamed into place once the last row is in ("-": standard output), so that no more
+// than a row of it is held. On any failure, or without finish, nothing takes the name.
+class RgbPngStream {
+public:
+    RgbPngStream();
+    ~RgbPngStream();
+    RgbPngStream(const RgbPngStream&) = delete;
+    RgbPngStream& operator=(const RgbPngStream&) = delete;
+
+    // Starts the file: its size and chunks from `form` (whose pixels are not used).
+    Status open(const std::string& path, const IndexedImage& form);
+    // The next row's red, green, blue bytes, form.width pixels of them.
+    Status row(const uint8_t* rgb);
+    // After the last row: ends the PNG and gives the file its name.
+    Status finish(FileSync sync);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // A PNG's pixels as the colours they show: an indexed picture as indices into its palette
 // (each entry's alpha from its tRNS chunk), any other (greyscale, RGB, with or without

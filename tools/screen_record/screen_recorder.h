@@ -47,6 +47,7 @@ public:
     // Starts a recording that ends as the file `path`.
     Status start(const std::string& path, const RecordOptions& options);
     bool recording() const { return file_.fd >= 0; }
+    // The temporary file beside the output; empty for an output written in place.
     const std::string& temp_path() const { return file_.temp; }
 
     // Looks at the device as shown in display frame `frame` (later than the one before):

@@ -52,6 +52,7 @@ Area area_of(const PackPicture& p) { return {p.x0, p.y0, p.image.width / 8, p.im
 struct CheckedPicture {
     std::string name;
     Area area;
+    bool kept = false;  // written as its own bytes: drawn, not compared
 };
 
 // The loaded bytes as the loader's walk reads them: the input, the walk and its picture.
@@ -140,6 +141,7 @@ Status first_fault(const std::vector<uint8_t>& file, const std::vector<CheckedPi
         }
         if (!fault.ok()) break;
         walk_draw_picture(r.input, r.picture, *screen);
+        if (!is_current && checked[i].kept) continue;
         std::string why;
         const Area area = is_current ? area_of(*current) : checked[i].area;
         if (!compare_screen(*screen, *before, area, is_current ? current : nullptr, why)) fault = fail(why);
@@ -181,7 +183,9 @@ struct PackCheck::State {
     Reading reading;                 // the bytes taken and not yet read, behind the walk's cursor
     std::unique_ptr<ScreenDevice> screen = std::make_unique<ScreenDevice>();
     std::unique_ptr<ScreenDevice> background = std::make_unique<ScreenDevice>();
+    std::unique_ptr<ScreenDevice> aside;  // where kept pictures are drawn, made for the first
     std::vector<CheckedPicture> checked;
+    bool ended = false;  // a kept picture read past the end of the bytes, as its original ended the file
 
     // The failure of the first picture at fault, found by walking the file again; the
     // reason given when that walk finds none.
@@ -218,11 +222,32 @@ Status PackCheck::take(const uint8_t* bytes, size_t size) {
     return succeeded();
 }
 
+Status PackCheck::pass(const KeptPicture& kept) {
+    State& s = *state_;
+    const size_t i = s.checked.size();
+    const std::string where = "read-back check failed for picture " + std::to_string(i + 1) + " (" + kept.name + "): ";
+    Reading& r = s.reading;
+    if (s.ended || r.input.bytes_left <= 0) return failed(where + "the file ends before it");
+    const int32_t stray_before = r.walk.stray_bytes;
+    if (!walk_next_picture(r.walk, r.input, r.picture, kDefaultPreset)) return failed(where + "the file ends before it");
+    if (r.walk.stray_bytes != stray_before) return failed(where + "the loader would skip it as stray bytes");
+    const Picture& got = r.picture;
+    if (got.image_type != image_type_of(kept.kind) || got.x0 != kept.x0 || got.y0 != kept.y0 ||
+        got.width != kept.columns || got.height != kept.lines)
+        return failed(where + "its bytes are read as another kind of picture, or with another placement or size");
+    if (!s.aside) s.aside = std::make_unique<ScreenDevice>();
+    walk_draw_picture(r.input, r.picture, *s.aside);
+    s.ended = r.input.bytes_left < 0;
+    s.checked.push_back({kept.name, {kept.x0, kept.y0, kept.columns, kept.lines}, true});
+    return succeeded();
+}
+
 Status PackCheck::check(const PackPicture& p) {
     State& s = *state_;
     const size_t i = s.checked.size();
     const Area area = area_of(p);
     const std::string where = "read-back check failed for picture " + std::to_string(i + 1) + " (" + p.name + "): ";
+    if (s.ended) return failed(where + "the file ends before it");
     if (Status agrees = header_agrees(s.reading, p); !agrees.ok()) return s.fault(&p, where + agrees.error);
     if (!area_in_planes(area)) return s.fault(&p, where + "its area leaves the visible planes");
     const auto holds_background = [](int plane, int offset, int, int) { return pattern_byte(plane, offset, 0); };
@@ -243,7 +268,7 @@ Status PackCheck::check(const PackPicture& p) {
 
 Status PackCheck::finish() {
     State& s = *state_;
-    if (s.reading.input.bytes_left != 0)
+    if (s.reading.input.bytes_left != 0 && !(s.ended && s.reading.input.bytes_left < 0))
         return failed("read-back check failed: " + std::to_string(s.reading.input.bytes_left) +
                       " bytes left after the last picture");
     if (std::memcmp(s.screen->planes, s.background->planes, sizeof s.screen->planes) != 0)

@@ -28,6 +28,10 @@ public:
     Status take(const uint8_t* bytes, size_t size);
     // Reads the next picture from the bytes taken and checks it.
     Status check(const PackPicture& picture);
+    // Reads the next picture from the bytes taken as the kept one: of its kind, placement
+    // and size, taking all its bytes (or running past the file's end, as the last). It is
+    // drawn aside: what it writes, inside or outside its area, is its original's own.
+    Status pass(const KeptPicture& kept);
     // After the last picture: no bytes are left over and nothing outside the pictures changed.
     Status finish();
 

@@ -60,6 +60,14 @@ std::string too_many_colours_hint(const std::string& png, size_t colour_count) {
            " +dither -colors 16 " + shell_word(fewer) + "; or give the palette to match with --palette=FILE)";
 }
 
+Status opaque_input(const PngColours& png, const std::string& name) {
+    const Status opaque = all_opaque(png);
+    if (opaque.ok()) return opaque;
+    const std::string flat = name.size() > 4 ? name.substr(0, name.size() - 4) + "-opaque.png" : name + "-opaque.png";
+    return failed(opaque.error + " (lay them over black: convert " + shell_word(name) +
+                  " -background black -alpha remove -alpha off " + shell_word(flat) + ")");
+}
+
 std::string shell_word(const std::string& name) {
     // A name that starts with '-' would be read as an option, quoted or not.
     const std::string word = !name.empty() && name[0] == '-' ? "./" + name : name;

@@ -34,6 +34,10 @@ std::string moved_note(size_t moved);
 // is beside it) or reduces them, without dithering either way.
 std::string too_many_colours_hint(const std::string& png, size_t colour_count);
 
+// Fails when a pixel of the PNG is not opaque: how many, the first one, and the command
+// that makes them opaque.
+Status opaque_input(const PngColours& png, const std::string& name);
+
 // A file name as a shell word that gives it back: as it is when it holds only safe
 // characters, else quoted; "./" before a name that starts with '-'.
 std::string shell_word(const std::string& name);

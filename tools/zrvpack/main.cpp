@@ -14,11 +14,14 @@
 #include "png/png_io.h"
 #include "zrv_encoder/picture_check.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +54,8 @@ constexpr const char* kUsage =
     "  --palette-from-png  colours of a manifest's PNG that its picture's own palette\n"
     "                    lacks are taken into that palette, at numbers no pixel shows\n"
     "  --allow-outside   a manifest's PNGs may lie outside its directory\n"
-    "  -o OUT            the output file, ending in .ZRV or .P; - for standard output\n"
+    "  -o OUT            the output file, ending in .ZRV or .P; - for standard output;\n"
+    "                    with --manifest, a directory: the file takes the manifest's source name\n"
     "  -v                print each picture's kind, size and encode time\n"
     "  -h, --help        this text\n"
     "  --version         the version\n"
@@ -80,6 +84,16 @@ bool parse_at(const std::string& text, int64_t& x, int64_t& y) {
 bool picture_file_name(const std::string& path) {
     const std::string file = path.substr(dos_directory_part(path).size());
     return picture_file_kind(file) != PictureFileKind::kNone && file.size() > dos_extension_part(file).size();
+}
+
+// The input among the files the run reads that `output` names too (the same file, by its
+// device and inode), or nullptr: writing it would replace what is being read.
+const std::string* input_at(const std::string& output, const std::vector<std::string>& inputs) {
+    struct stat out {}, in {};
+    if (output == "-" || stat(output.c_str(), &out) != 0) return nullptr;
+    for (const std::string& input : inputs)
+        if (stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) return &input;
+    return nullptr;
 }
 
 // Says why the work failed; exit code 1.
@@ -135,6 +149,38 @@ Status pack_one_picture(Packing& packing, PackPicture& p) {
     return succeeded();
 }
 
+// Writes one kept picture back as its own bytes, placed and checked as the loader reads it.
+Status pack_kept_picture(Packing& packing, const KeptPicture& k) {
+    plan_kept(packing.plan, k);
+    packing.tile_before = packing.tile_before || k.kind == PackKind::raw;
+    if (packing.verbose)
+        std::fprintf(packing.to_stdout ? stderr : stdout, "%s: %s %d x %d at %d,%d: %zu bytes, kept as they were\n",
+                     shown_name(k.name).c_str(), kind_name(k.kind), static_cast<int>(k.columns * 8),
+                     static_cast<int>(k.lines), static_cast<int>(k.x0 * 8), static_cast<int>(k.y0), k.bytes.size());
+    if (Status written = packing.out.write(k.bytes); !written.ok()) return written;
+    if (Status taken = packing.check.take(k.bytes.data(), k.bytes.size()); !taken.ok()) return taken;
+    if (Status passed = packing.check.pass(k); !passed.ok()) return failed(passed.error + "; nothing written");
+    return succeeded();
+}
+
+// The output in a directory: the manifest's source name (its own bytes where they were
+// not UTF-8), which must be a file name of a picture file.
+Status output_in_directory(const std::string& dir, const Manifest& manifest, std::string& output) {
+    const std::string& source = manifest.source_bytes.empty() ? manifest.source : manifest.source_bytes;
+    if (source.empty() || source.find('/') != std::string::npos || !picture_file_name(source))
+        return failed("-o " + dir + ": the manifest's source \"" + manifest.source +
+                      "\" is no .ZRV or .P file name to write there; give -o OUT.ZRV or -o OUT.P");
+    output = dir + (dir.back() == '/' ? "" : "/") + source;
+    return succeeded();
+}
+
+// True when the output names a directory: one that exists, or any name ending in '/'.
+bool is_directory_output(const std::string& output) {
+    struct stat st {};
+    return !output.empty() && output != "-" &&
+           (output.back() == '/' || (stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
+}
+
 // Reads one PNG argument into a picture to pack; fails with the reason, naming it.
 Status plain_picture(const std::string& path, const PlainInput& in, PackPicture& p) {
     p = PackPicture{};
@@ -144,6 +190,7 @@ Status plain_picture(const std::string& path, const PlainInput& in, PackPicture&
     PngColours png;
     Status read = open_input_file(path, {}, fd);
     if (read.ok()) read = read_png_colours(std::move(fd), png, kScreenWidth, kScreenHeight);
+    if (read.ok()) read = opaque_input(png, path);
     if (!read.ok()) return failed(path + ": " + read.error);
     if (in.palette) {
         const MatchContext context{.png = path, .palette = "--palette " + in.palette->name,
@@ -174,6 +221,7 @@ Status plain_picture(const std::string& path, const PlainInput& in, PackPicture&
 int main(int argc, char** argv) {
     std::vector<Source> sources;
     std::string output, manifest_path;
+    std::vector<std::string> read_files;  // every file the run reads, which the output must not be
     PlainInput plain;
     ManifestOptions manifest_options;
     bool verbose = false;
@@ -199,9 +247,11 @@ int main(int argc, char** argv) {
             auto choice = std::make_shared<PaletteChoice>();
             if (Status read = read_palette_choice(v, *choice); !read.ok()) return fail("--palette " + v + ": " + read.error);
             plain.palette = std::move(choice);
+            read_files.push_back(v);
         } else if (option == 'm') {
             if (v.empty()) walk.usage_error("--manifest takes a manifest file");
             manifest_path = v;
+            read_files.push_back(v);
         } else if (option == 'r') {
             if (v != "nearest") walk.usage_error("--remap takes nearest, not " + v);
             plain.nearest = manifest_options.nearest = true;
@@ -215,6 +265,7 @@ int main(int argc, char** argv) {
             verbose = true;
         } else {
             sources.push_back({v, plain});
+            read_files.push_back(v);
         }
     }
     const bool by_manifest = !manifest_path.empty();
@@ -226,13 +277,24 @@ int main(int argc, char** argv) {
         walk.usage_error("--remap=nearest needs a palette to be near to: --manifest or --palette");
     if (sources.empty() && !by_manifest) walk.usage_error("no input pictures and no --manifest");
     if (output.empty()) walk.usage_error("no output file: -o OUT.ZRV or -o OUT.P");
-    if (output != "-" && !picture_file_name(output)) walk.usage_error("the output " + output + " must end in .ZRV or .P");
+    const bool into_directory = by_manifest && is_directory_output(output);
+    if (output != "-" && !into_directory && !picture_file_name(output))
+        walk.usage_error("the output " + output + " must end in .ZRV or .P" +
+                         (by_manifest ? ", or be a directory" : ""));
 
     ManifestInput manifest;
     if (by_manifest) {
         if (Status opened = manifest_open(manifest_path, manifest); !opened.ok()) return fail(opened.error);
         sources.resize(manifest.manifest.pictures.size());
+        if (into_directory)
+            if (Status named = output_in_directory(output, manifest.manifest, output); !named.ok()) return fail(named.error);
+        for (const ManifestPicture& m : manifest.manifest.pictures) {
+            if (!m.png.empty()) read_files.push_back(manifest_file_path(manifest, m.png));
+            if (!m.bytes.empty()) read_files.push_back(manifest_file_path(manifest, m.bytes));
+        }
     }
+    if (const std::string* input = input_at(output, read_files))
+        walk.usage_error("the output " + output + " is the input " + *input + ", which it would replace");
     Packing packing;
     packing.verbose = verbose;
     packing.to_stdout = output == "-";
@@ -240,12 +302,14 @@ int main(int argc, char** argv) {
     // One picture at a time: read, packed, checked and written, then let go.
     for (size_t i = 0; i < sources.size(); ++i) {
         PackPicture p;
+        std::optional<KeptPicture> kept;
         std::vector<std::string> notes;
-        const Status read = by_manifest ? manifest_picture(manifest, i, manifest_options, p, notes)
+        const Status read = by_manifest ? manifest_picture(manifest, i, manifest_options, p, kept, notes)
                                         : plain_picture(sources[i].path, sources[i].options, p);
         if (!read.ok()) return fail(read.error);
         for (const std::string& line : notes) note(line);
-        if (Status packed = pack_one_picture(packing, p); !packed.ok()) return fail(packed.error);
+        const Status packed = kept ? pack_kept_picture(packing, *kept) : pack_one_picture(packing, p);
+        if (!packed.ok()) return fail(packed.error);
     }
     if (Status checked = packing.check.finish(); !checked.ok()) return fail(checked.error + "; nothing written");
     if (Status written = packing.out.commit(); !written.ok()) return fail(written.error);

@@ -22,6 +22,7 @@
 namespace {
 
 constexpr size_t kMaxManifestBytes = 64 << 20;  // far beyond any file's manifest; bounds the memory
+constexpr size_t kMaxKeptBytes = 64 << 20;      // far beyond any picture's bytes; bounds the memory
 
 // The folder part of a path, with its slash; empty for a bare name.
 std::string folder_of(const std::string& path) {
@@ -61,6 +62,35 @@ Status open_png(ManifestInput& input, size_t i, const std::string& name, bool al
     return succeeded();
 }
 
+// Reads the kept bytes of picture i, from the file the manifest names beside it (as a
+// PNG path is taken), as a picture of the manifest's kind, placement and size.
+Status read_kept(const ManifestInput& input, size_t i, bool allow_outside, KeptPicture& kept) {
+    const ManifestPicture& m = input.manifest.pictures[i];
+    kept.name = manifest_file_path(input, m.bytes);
+    kept.kind = m.kind;
+    kept.x0 = m.x / 8, kept.y0 = m.y, kept.columns = m.width / 8, kept.lines = m.height;
+    const InputPlace place{.dir_fd = input.folder.get(), .beneath = !allow_outside, .same_unreadable = true};
+    InputFd fd;
+    Status read = open_input_file(m.bytes, place, fd);
+    if (!read.ok() && read.error == kOutsideDirectory) read.error += " of the manifest (--allow-outside allows it)";
+    if (read.ok()) read = read_whole_file(fd.get(), kMaxKeptBytes, "too large for a picture's bytes", kept.bytes);
+    if (read.ok() && m.x % 8 != 0)
+        read = failed("x " + std::to_string(m.x) + " of picture " + std::to_string(i) + " is not a multiple of 8 pixels");
+    if (!read.ok()) return failed(kept.name + ": " + read.error);
+    return succeeded();
+}
+
+// Why `fresh` new colours cannot be taken into a palette of which `free` entries are no
+// longer shown (fewer than the new colours).
+std::string new_colours_refusal(size_t fresh, size_t free) {
+    const std::string colours = std::to_string(fresh) + (fresh == 1 ? " new colour" : " new colours");
+    if (free == 0)
+        return colours + ", but every one of the palette's 16 entries is still shown, leaving no room for " +
+               (fresh == 1 ? "it" : "them");
+    return colours + ", but only " + std::to_string(free) + " of the palette's 16 entries " + (free == 1 ? "is" : "are") +
+           " no longer shown to make room for them";
+}
+
 // Takes the PNG's new colours into the picture's palette: each colour the palette lacks,
 // in order of first appearance, takes a number whose colour no pixel shows any more (its
 // own PNG index when that is one, else the lowest), stored in 4 bits a channel
@@ -81,8 +111,7 @@ Status take_new_colours(const PngColours& png, const ShownPalette& shown, const 
     std::sort(fresh.begin(), fresh.end());
     const auto free_count = std::count(free.begin(), free.end(), true);
     if (static_cast<size_t>(free_count) < fresh.size())
-        return failed(name + ": " + std::to_string(fresh.size()) + " new colours, but only " +
-                      std::to_string(free_count) + " of the palette's 16 are no longer shown to make room for them");
+        return failed(name + ": " + new_colours_refusal(fresh.size(), static_cast<size_t>(free_count)));
     for (const auto& [first, colour] : fresh) {
         int number = png.indexed && png.pixels[first] < kPaletteEntries && free[png.pixels[first]] ? png.pixels[first] : -1;
         for (int n = 0; number < 0 && n < kPaletteEntries; ++n)
@@ -163,21 +192,37 @@ Status manifest_open(const std::string& path, ManifestInput& input) {
     return succeeded();
 }
 
+std::string manifest_file_path(const ManifestInput& input, const std::string& named) {
+    return (named[0] == '/' ? "" : folder_of(input.path)) + named;
+}
+
 Status manifest_picture(ManifestInput& input, size_t i, const ManifestOptions& options, PackPicture& p,
-                        std::vector<std::string>& notes) {
+                        std::optional<KeptPicture>& kept, std::vector<std::string>& notes) {
     const ManifestPicture& m = input.manifest.pictures[i];
     const std::string picture = input.path + ": picture " + std::to_string(i);
-    if (m.png.empty()) return failed(picture + " has no PNG (its area does not lie on the screen)");
+    kept.reset();
+    KeptPicture own;
+    if (!m.bytes.empty())
+        if (Status read = read_kept(input, i, options.allow_outside, own); !read.ok()) return read;
+    if (m.png.empty()) {
+        if (m.bytes.empty()) return failed(picture + " has no PNG (its area does not lie on the screen) and no bytes kept");
+        kept = std::move(own);
+        return succeeded();
+    }
     if (m.x % 8 != 0) return failed(picture + ": x " + std::to_string(m.x) + " is not a multiple of 8 pixels");
-    const std::string name = (m.png[0] == '/' ? "" : folder_of(input.path)) + m.png;
+    // With its bytes kept, a picture partly off the screen has a PNG of its lines on it.
+    const int64_t shown_lines = m.bytes.empty() ? m.height : visible_lines(m.x / 8, m.y, m.width / 8, m.height);
+    const std::string name = manifest_file_path(input, m.png);
     InputFd fd;
     PngColours png;
     if (Status opened = open_png(input, i, name, options.allow_outside, fd); !opened.ok()) return opened;
     if (Status read = read_png_colours(std::move(fd), png, kScreenWidth, kScreenHeight); !read.ok())
         return failed(name + ": " + read.error);
-    if ((m.width || m.height) && (png.width != m.width || png.height != m.height))
+    if (Status opaque = opaque_input(png, name); !opaque.ok()) return failed(name + ": " + opaque.error);
+    if ((m.width || m.height) && (png.width != m.width || png.height != shown_lines))
         return failed(name + ": " + std::to_string(png.width) + " x " + std::to_string(png.height) + " pixels; picture " +
-                      std::to_string(i) + " is " + std::to_string(m.width) + " x " + std::to_string(m.height));
+                      std::to_string(i) + " is " + std::to_string(m.width) + " x " + std::to_string(m.height) +
+                      (shown_lines != m.height ? ", " + std::to_string(shown_lines) + " lines of it on the screen" : ""));
     std::vector<uint8_t> original;
     if (!m.tied_pixels.empty())
         if (Status tied = inflate_tied_pixels(m.tied_pixels, static_cast<size_t>(png.width) * static_cast<size_t>(png.height), original);
@@ -191,6 +236,23 @@ Status manifest_picture(ManifestInput& input, size_t i, const ManifestOptions& o
     p.tile_placement_given = true;
     p.placement_as_loaded = true;
     if (Status numbered = number_picture(input, i, options, png, original, p, notes); !numbered.ok()) return numbered;
+    if (!m.bytes.empty()) {
+        // Unedited, the picture is written back as its own bytes; an edit of one partly
+        // off the screen goes into them.
+        IndexedImage as_kept;
+        if (Status read = kept_picture_image(own, png.height, as_kept); !read.ok())
+            return failed(own.name + ": " + read.error);
+        if (as_kept.pixels == p.image.pixels) {
+            kept = std::move(own);
+            return succeeded();
+        }
+        if (shown_lines < m.height) {
+            if (Status put = kept_put_lines(own, p.image); !put.ok()) return failed(name + ": " + put.error);
+            notes.push_back(name + ": the edit is packed into " + own.name + ", whose lines off the screen stay as they were");
+            kept = std::move(own);
+            return succeeded();
+        }
+    }
     if (m.screen_dependent)
         notes.push_back(name + ": packed as its PNG shows it; the original depended on the screen before it");
     if (m.writes_outside)

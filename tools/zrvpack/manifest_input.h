@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,9 +34,15 @@ struct ManifestInput {
 // Reads and checks the manifest; fails with the reason (naming the manifest) on any fault.
 Status manifest_open(const std::string& path, ManifestInput& input);
 
+// The path of a file the manifest names (a picture's PNG or kept bytes), as it is read:
+// from the manifest's folder unless absolute.
+std::string manifest_file_path(const ManifestInput& input, const std::string& named);
+
 // Reads picture i's PNG into a picture to pack, with the manifest's kind, placement and
-// palette, each pixel numbered by its colour. `notes` gets what was done that was not
+// palette, each pixel numbered by its colour; or, for a picture whose own bytes the
+// manifest keeps, those bytes into `kept` when it has no PNG or its PNG is unedited (an
+// edit of one partly off the screen put into them). `notes` gets what was done that was not
 // asked for by name (pixels moved, palette entries taken) and what the PNG does not
 // carry. Fails with the reason, naming the PNG, on any fault.
 Status manifest_picture(ManifestInput& input, size_t i, const ManifestOptions& options, PackPicture& picture,
-                        std::vector<std::string>& notes);
+                        std::optional<KeptPicture>& kept, std::vector<std::string>& notes);

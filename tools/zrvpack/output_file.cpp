@@ -77,7 +77,9 @@ Status OutputFile::commit() {
         }
     }
     fd_ = -1;
+    const bool in_place = file_.in_place >= 0;  // a device or FIFO, with no name to make durable
     if (Status renamed = pending_file_commit(file_); !renamed.ok()) return failed("cannot write " + path_ + ": " + renamed.error);
+    if (in_place) return succeeded();
     // The new name reaches the disk with the directory.
     const int dir = ::open(directory_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool synced = dir >= 0 && fsync(dir) == 0;

@@ -1,12 +1,20 @@
-// The contact sheet: small copies side by side, names drawn with the text layer's glyphs.
+// The contact sheet: small copies side by side, names drawn with the text layer's glyphs,
+// written a row of pixels at a time.
 #include "contact_sheet.h"
 
+#include "host/fd_write.h"
 #include "pc98/shift_jis.h"
+#include "png/png_io.h"
 
+#include <fcntl.h>
 #include <iconv.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -41,9 +49,14 @@ std::u32string characters_of(const std::string& name) {
     return out;
 }
 
-// Puts a pixel of the colour in the sheet's rows.
+// Puts a pixel of the colour in rows of the width.
 void put(std::vector<uint8_t>& rgb, int width, int x, int y, const std::array<uint8_t, 3>& colour) {
     std::copy(colour.begin(), colour.end(), rgb.begin() + (static_cast<size_t>(y) * width + x) * 3);
+}
+
+// Fills rows with the ground.
+void fill_ground(std::vector<uint8_t>& rgb) {
+    for (size_t i = 0; i + 3 <= rgb.size(); i += 3) std::copy(kGround.begin(), kGround.end(), rgb.begin() + i);
 }
 
 // Draws the label from (x, y), no wider than `room` pixels.
@@ -61,15 +74,44 @@ void draw_label(std::vector<uint8_t>& rgb, int width, int x, int y, int room, co
     }
 }
 
+// Reads `size` bytes at `at` of the descriptor; false when it cannot give them all.
+bool read_at(int fd, uint8_t* into, size_t size, off_t at) {
+    while (size > 0) {
+        const ssize_t n = pread(fd, into, size, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        into += n, size -= static_cast<size_t>(n), at += n;
+    }
+    return true;
+}
+
+int step_x(const SheetLayout& l) { return l.cell_width + kGap; }
+int step_y(const SheetLayout& l) { return l.cell_height + 4 + kLabelLines + kGap; }
+
 }  // namespace
 
+ContactSheet::~ContactSheet() {
+    if (fd >= 0) close(fd);
+}
+
+Status sheet_start(ContactSheet& sheet, const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (path != "-") sheet.fd = open(dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    if (sheet.fd < 0) sheet.fd = open(P_tmpdir, O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    if (sheet.fd < 0) return failed(std::string("cannot make a temporary file for the sheet: ") + std::strerror(errno));
+    return succeeded();
+}
+
 void sheet_add(ContactSheet& sheet, const IndexedImage& picture, const std::string& label) {
-    const int n = sheet.shrink;
+    if (!sheet.failure.empty()) return;
+    const int n = sheet.shrink;  // a picture is never larger than the screen, a cell far smaller than a page
     SheetTile tile;
     tile.width = std::max(1, picture.width / n);
     tile.height = std::max(1, picture.height / n);
     tile.label = label;
-    tile.rgb.resize(static_cast<size_t>(tile.width) * tile.height * 3);
+    tile.at = sheet.size;
+    std::vector<uint8_t> rgb(static_cast<size_t>(tile.width) * tile.height * 3);
     for (int y = 0; y < tile.height; ++y)
         for (int x = 0; x < tile.width; ++x) {
             std::array<int, 3> sum{};
@@ -80,30 +122,82 @@ void sheet_add(ContactSheet& sheet, const IndexedImage& picture, const std::stri
                     for (int c = 0; c < 3; ++c) sum[c] += colour[c];
                 }
             for (int c = 0; c < 3; ++c)
-                tile.rgb[(static_cast<size_t>(y) * tile.width + x) * 3 + c] =
+                rgb[(static_cast<size_t>(y) * tile.width + x) * 3 + c] =
                     static_cast<uint8_t>((sum[c] + count / 2) / std::max(count, 1));
         }
+    if (!write_all(sheet.fd, reinterpret_cast<const char*>(rgb.data()), rgb.size())) {
+        sheet.failure = std::string("cannot keep the sheet's pictures in a temporary file: ") + std::strerror(errno);
+        return;
+    }
+    sheet.size += static_cast<off_t>(rgb.size());
     sheet.tiles.push_back(std::move(tile));
 }
 
-void sheet_render(const ContactSheet& sheet, const GlyphFont& font, IndexedImage& form, std::vector<uint8_t>& rgb) {
-    int cell_width = 8, cell_height = 1;
-    for (const SheetTile& t : sheet.tiles) cell_width = std::max(cell_width, t.width), cell_height = std::max(cell_height, t.height);
-    const int count = std::max<int>(1, static_cast<int>(sheet.tiles.size()));
-    const int columns = std::min(sheet.columns, count), rows = (count + columns - 1) / columns;
-    const int step_x = cell_width + kGap, step_y = cell_height + 4 + kLabelLines + kGap;
-    form = IndexedImage{};
-    form.width = kGap + columns * step_x;
-    form.height = kGap + rows * step_y;
-    rgb.assign(static_cast<size_t>(form.width) * form.height * 3, 0);
-    for (int y = 0; y < form.height; ++y)
-        for (int x = 0; x < form.width; ++x) put(rgb, form.width, x, y, kGround);
-    for (size_t i = 0; i < sheet.tiles.size(); ++i) {
-        const SheetTile& t = sheet.tiles[i];
-        const int x0 = kGap + static_cast<int>(i % columns) * step_x, y0 = kGap + static_cast<int>(i / columns) * step_y;
-        for (int y = 0; y < t.height; ++y)
-            std::copy_n(t.rgb.begin() + static_cast<size_t>(y) * t.width * 3, t.width * 3,
-                        rgb.begin() + (static_cast<size_t>(y0 + y) * form.width + x0) * 3);
-        draw_label(rgb, form.width, x0, y0 + cell_height + 4, cell_width, characters_of(t.label), font);
+SheetLayout sheet_layout(const ContactSheet& sheet) {
+    SheetLayout l;
+    for (const SheetTile& t : sheet.tiles)
+        l.cell_width = std::max(l.cell_width, t.width), l.cell_height = std::max(l.cell_height, t.height);
+    const int count = static_cast<int>(std::max<size_t>(1, sheet.tiles.size()));
+    l.columns = std::max(1, std::min({sheet.columns, count, (kSheetSide - kGap) / step_x(l)}));
+    l.rows = (count + l.columns - 1) / l.columns;
+    l.rows_a_page = std::max(1, (kSheetSide - kGap) / step_y(l));
+    l.pages = (l.rows + l.rows_a_page - 1) / l.rows_a_page;
+    l.width = kGap + l.columns * step_x(l);
+    return l;
+}
+
+std::string sheet_page_name(const std::string& path, const SheetLayout& layout, int page) {
+    if (layout.pages == 1) return path;
+    const size_t file = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+    const size_t dot = path.rfind('.');
+    const size_t at = dot != std::string::npos && dot > file ? dot : path.size();
+    return path.substr(0, at) + "-" + std::to_string(page + 1) + path.substr(at);
+}
+
+int sheet_page_height(const SheetLayout& layout, int page) {
+    const int rows = std::min(layout.rows_a_page, layout.rows - page * layout.rows_a_page);
+    return kGap + rows * step_y(layout);
+}
+
+Status sheet_write_page(const ContactSheet& sheet, const SheetLayout& layout, const GlyphFont& font, int page,
+                        const std::string& path, IndexedImage form) {
+    form.width = layout.width;
+    form.height = sheet_page_height(layout, page);
+    RgbPngStream png;
+    if (Status opened = png.open(path, form); !opened.ok()) return opened;
+    const size_t width = static_cast<size_t>(layout.width);
+    std::vector<uint8_t> line(width * 3), labels(width * kLabelLines * 3);
+    fill_ground(line);
+    for (int y = 0; y < kGap; ++y)
+        if (Status written = png.row(line.data()); !written.ok()) return written;
+    const int first_row = page * layout.rows_a_page;
+    const int rows = std::min(layout.rows_a_page, layout.rows - first_row);
+    for (int row = first_row; row < first_row + rows; ++row) {
+        const size_t first = static_cast<size_t>(row) * layout.columns;
+        const size_t end = std::min(sheet.tiles.size(), first + layout.columns);
+        fill_ground(labels);
+        for (size_t i = first; i < end; ++i)
+            draw_label(labels, layout.width, kGap + static_cast<int>(i - first) * step_x(layout), 0, layout.cell_width,
+                       characters_of(sheet.tiles[i].label), font);
+        for (int y = 0; y < step_y(layout); ++y) {
+            const int label_line = y - layout.cell_height - 4;
+            if (label_line >= 0 && label_line < kLabelLines) {
+                std::copy_n(labels.begin() + static_cast<size_t>(label_line) * width * 3, width * 3, line.begin());
+            } else {
+                fill_ground(line);
+                for (size_t i = first; i < end && y < layout.cell_height; ++i) {
+                    const SheetTile& t = sheet.tiles[i];
+                    if (y >= t.height) continue;
+                    const size_t x0 = static_cast<size_t>(kGap + static_cast<int>(i - first) * step_x(layout));
+                    const size_t bytes = static_cast<size_t>(t.width) * 3;
+                    errno = 0;
+                    if (!read_at(sheet.fd, line.data() + x0 * 3, bytes, t.at + static_cast<off_t>(bytes * y)))
+                        return failed(std::string("cannot read the sheet's pictures back: ") +
+                                      (errno ? std::strerror(errno) : "cut short"));
+                }
+            }
+            if (Status written = png.row(line.data()); !written.ok()) return written;
+        }
     }
+    return png.finish(FileSync::kNone);
 }

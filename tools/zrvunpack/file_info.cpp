@@ -2,11 +2,16 @@
 #include "file_info.h"
 
 #include "encode/picture_pack.h"
+#include "host/shown_name.h"
 #include "manifest/manifest.h"
 
 #include <nlohmann/json.hpp>
 
+#include <locale.h>
+#include <wchar.h>
+
 #include <algorithm>
+#include <cwchar>
 
 using json = nlohmann::ordered_json;
 
@@ -23,23 +28,46 @@ std::string palette_text(const UnpackedPicture& p) {
     return "preset " + std::to_string(p.shown_preset) + (p.own_palette ? " (own not shown)" : "");
 }
 
+// "1 byte", "2 bytes": the count and the word, plural but for one.
+std::string counted(int32_t count, const std::string& word) {
+    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
 // The walk's warnings and the marks of a picture, for people.
 std::string notes_text(const UnpackedPicture& p, int32_t stray_after) {
     std::vector<std::string> notes;
-    if (p.stray_before > 0) notes.push_back(std::to_string(p.stray_before) + " stray bytes before it");
+    if (p.stray_before > 0) notes.push_back(counted(p.stray_before, "stray byte") + " before it");
     if (!p.complete) notes.push_back("the data end inside it");
     if (p.outside_screen) notes.push_back("not on the screen");
     if (p.screen_dependent) notes.push_back("depends on the screen before it");
     if (p.writes_outside) notes.push_back("writes outside its area");
-    if (stray_after > 0) notes.push_back(std::to_string(stray_after) + " bytes left over after it");
+    if (stray_after > 0) notes.push_back(counted(stray_after, "byte") + " left over after it");
     std::string text;
     for (const std::string& note : notes) text += (text.empty() ? "" : "; ") + note;
     return text;
 }
 
-// The number of characters of UTF-8 text (bytes that do not continue a character).
-size_t characters(const std::string& text) {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+// The columns a terminal gives UTF-8 text: two for a wide character (as code page 932
+// names' kanji and kana are), none for a combining one, one for any other, by the C
+// library's tables of the UTF-8 locale.
+size_t columns(const std::string& text) {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    const locale_t before = utf8 ? uselocale(utf8) : nullptr;
+    size_t width = 0;
+    std::mbstate_t state{};
+    for (const char *at = text.data(), *end = at + text.size(); at < end;) {
+        wchar_t c = 0;
+        const size_t n = utf8 ? std::mbrtowc(&c, at, static_cast<size_t>(end - at), &state) : 1;
+        if (n == 0 || n > static_cast<size_t>(end - at)) {  // not a character here: a byte, a column
+            state = {}, ++at, ++width;
+            continue;
+        }
+        const int w = utf8 ? wcwidth(c) : 1;
+        width += w < 0 ? 1 : static_cast<size_t>(w);
+        at += n;
+    }
+    if (before) uselocale(before);
+    return width;
 }
 
 json picture_json(const UnpackedPicture& p, size_t index) {
@@ -81,6 +109,7 @@ std::string info_json(const std::vector<FileInfo>& files, int16_t preset) {
     json list = json::array();
     for (const FileInfo& f : files) {
         json file = {{"name", f.name}};
+        if (!f.name_bytes.empty()) file["name_bytes"] = hex_text(f.name_bytes);
         if (!f.error.empty()) {
             file["error"] = f.error;
         } else {
@@ -97,7 +126,7 @@ std::string info_json(const std::vector<FileInfo>& files, int16_t preset) {
                            {"version", kSchemaVersion},
                            {"preset", preset},
                            {"files", std::move(list)}};
-    // A name that is not UTF-8 shows its stray bytes as U+FFFD, as JSON holds only UTF-8.
+    // A name neither UTF-8 nor code page 932 shows its stray bytes as U+FFFD, as JSON holds only UTF-8.
     return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
@@ -106,20 +135,20 @@ std::vector<std::string> info_lines(const std::vector<FileInfo>& files) {
     for (const FileInfo& f : files) {
         for (size_t i = 0; i < f.pictures.size(); ++i) {
             const UnpackedPicture& p = f.pictures[i];
-            rows.push_back({f.name, std::to_string(i), kind_name(kind_of_image_type(p.image_type)), size_text(p),
+            rows.push_back({shown_name(f.name), std::to_string(i), kind_name(kind_of_image_type(p.image_type)), size_text(p),
                             std::to_string(p.x0 * 8) + "," + std::to_string(p.y0), std::to_string(p.bytes),
                             palette_text(p), notes_text(p, i + 1 == f.pictures.size() ? f.stray_after : 0)});
         }
     }
     std::vector<size_t> widths(rows[0].size(), 0);
     for (const auto& row : rows)
-        for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], characters(row[c]));
+        for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], columns(row[c]));
     std::vector<std::string> lines;
     for (const auto& row : rows) {
         std::string line;
         for (size_t c = 0; c < row.size(); ++c) {
             line += row[c];
-            if (c + 1 < row.size()) line += std::string(widths[c] - characters(row[c]) + 2, ' ');
+            if (c + 1 < row.size()) line += std::string(widths[c] - columns(row[c]) + 2, ' ');
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         lines.push_back(std::move(line));

@@ -1,6 +1,7 @@
 // zrvunpack --info: what each file holds, picture by picture, as the loader's walk finds
 // it, without writing a picture: as aligned lines for people, or as one JSON document
-// for scripts. The document's schema (its "version" rises with any change that is not
+// for scripts. Names are UTF-8, code page 932 converted (its bytes then in "name_bytes",
+// as hex digits). The document's schema (its "version" rises with any change that is not
 // an addition):
 //
 //   { "schema": "zrvunpack-info", "version": 1, "preset": 2,
@@ -22,7 +23,8 @@
 #include <vector>
 
 struct FileInfo {
-    std::string name;   // as messages show it
+    std::string name;        // as messages show it, UTF-8 where it can be
+    std::string name_bytes;  // its own bytes where they are not UTF-8; else empty
     std::string error;  // why it was not read; empty when it was
     bool is_p_file = false;
     int64_t bytes = 0;

@@ -2,9 +2,12 @@
 #include "input_names.h"
 
 #include "host/dos_find.h"
+#include "host/shown_name.h"
 #include "input_file/input_file.h"
 #include "load/picture_file_kind.h"
 #include "pc98/dos_names.h"
+
+#include <map>
 
 namespace {
 
@@ -16,19 +19,25 @@ bool has_wildcard(const std::string& path) {
     return path.find_first_of("*?", dos_directory_part(path).size()) != std::string::npos;
 }
 
+// Takes the text as UTF-8 into `utf8`, with its own bytes into `bytes` where they differ.
+void take_name(const std::string& text, std::string& utf8, std::string& bytes) {
+    if (!name_as_utf8(text, utf8)) utf8 = text;
+    if (utf8 != text) bytes = text;
+}
+
 InputName refused(const std::string& argument, const std::string& why) {
     InputName input;
-    input.shown = argument;
+    take_name(argument, input.shown, input.shown_bytes);
     input.refusal = why;
     return input;
 }
 
 InputName found(const std::string& shown, const std::string& path, const std::string& file) {
     InputName input;
-    input.shown = shown;
+    take_name(shown, input.shown, input.shown_bytes);
     input.path = path;
-    input.file = file;
-    input.name = base_of(file);
+    take_name(file, input.file, input.file_bytes);
+    input.name = base_of(input.file);
     input.is_p_file = picture_file_kind(file) == PictureFileKind::kP;
     return input;
 }
@@ -42,7 +51,8 @@ std::string not_found(const std::string& path) {
 
 }  // namespace
 
-std::vector<InputName> find_inputs(const std::vector<std::string>& arguments, const std::string& stdin_name) {
+std::vector<InputName> find_inputs(const std::vector<std::string>& arguments, const std::string& stdin_name,
+                                   bool keep_extension) {
     std::vector<InputName> inputs;
     DosSearch search;
     for (const std::string& argument : arguments) {
@@ -66,5 +76,10 @@ std::vector<InputName> find_inputs(const std::vector<std::string>& arguments, co
         }
         if (pictures == 0) inputs.push_back(refused(argument, named ? not_found(argument) : "no .ZRV or .P file matches"));
     }
+    std::map<std::string, size_t> named;  // NAME -> the inputs that have it
+    for (const InputName& input : inputs)
+        if (input.refusal.empty()) ++named[input.name];
+    for (InputName& input : inputs)
+        if (input.refusal.empty() && (keep_extension || named[input.name] > 1)) input.name = input.file;
     return inputs;
 }

@@ -42,13 +42,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zrvunpack [-o DIR] [-q] [-P N] [--aspect 1:1|4:3] FILE...\n"
-    "       zrvunpack --screens [--stops] [-o DIR] [-q] [-P N] [-V N] FILE...\n"
+    "usage: zrvunpack [-o DIR] [-q] [-P N] [--aspect 1:1|4:3] [--keep-extension] FILE...\n"
+    "       zrvunpack --screens [--stops] [-o DIR] [-q] [-P N] [-V N] [--keep-extension] FILE...\n"
     "       zrvunpack --info [--json] [-P N] FILE...\n"
     "       zrvunpack --sheet=OUT.png [--parts|--stops] [--columns=N] [--shrink=N]\n"
     "                 [-P N] [-V N] FILE...\n"
     "Writes every picture of each picture file, in file order, as DIR/NAME-000.png,\n"
-    "NAME-001.png, ... (NAME: the file's base name, case kept), each with its palette as\n"
+    "NAME-001.png, ... (NAME: the file's base name, case kept, with its extension where\n"
+    "two inputs' would be the same), each with its palette as\n"
     "NAME-000.gpl and NAME-000-palette.png, and the manifest DIR/NAME.json, from which\n"
     "zrvpack --manifest DIR/NAME.json packs the file again. Each PNG is the picture's own\n"
     "area drawn alone on a cleared screen, in the palette the loader shows it in, with its\n"
@@ -60,10 +61,12 @@ constexpr const char* kUsage =
     "  --info        no pictures: one line per picture on standard output\n"
     "  --json        with --info, one JSON document instead (zrvunpack(1) gives its schema)\n"
     "  --sheet=OUT.png  no other files: a contact sheet of every screen (of every stop\n"
-    "                with --stops, of every picture with --parts), names under them\n"
+    "                with --stops, of every picture with --parts), names under them;\n"
+    "                pages OUT-1.png, OUT-2.png, ... past 32,767 pixels\n"
     "  --columns=N   pictures a row of the sheet (default 6)\n"
     "  --shrink=N    the sheet's pictures scaled down N times (1..16, default 4)\n"
     "  --name=NAME   the file name of standard input (default stdin; NAME.P for a .P file)\n"
+    "  --keep-extension  NAME with the file's extension always (CARD.ZRV-000.png)\n"
     "  -o DIR        where the files go (default: the current directory; made when missing)\n"
     "  -q            no progress line\n"
     "  -P N          built-in palette N (0..6) for pictures without one, as zrvl -PN (default 2)\n"
@@ -99,6 +102,7 @@ struct Run {
     std::vector<FileInfo> infos;
     Progress progress;
     bool failed = false;
+    bool stopped = false;  // an output could not be written: as a full disk, the rest would fail alike
 };
 
 // Takes the progress line off the terminal, so that a message stands on a line of its own.
@@ -115,7 +119,7 @@ void progress_step(Progress& p, const std::string& file, long pictures) {
     const auto now = std::chrono::steady_clock::now();
     if (!p.shown || (p.done < p.total && now - p.drawn < std::chrono::milliseconds(100))) return;
     const double seconds = std::chrono::duration<double>(now - p.start).count();
-    std::fprintf(stderr, "\r[%zu/%zu] %s: %zu picture%s, %.0f a second\x1b[K", p.done, p.total, shown_name(file).c_str(),
+    std::fprintf(stderr, "\r[%zu/%zu] %s: %zu picture%s so far, %.0f a second\x1b[K", p.done, p.total, shown_name(file).c_str(),
                  p.pictures, p.pictures == 1 ? "" : "s", seconds > 0 ? static_cast<double>(p.pictures) / seconds : 0.0);
     p.drawn = now;
     p.on_screen = true;
@@ -166,10 +170,12 @@ std::string png_name(const std::string& name, size_t index, size_t count) {
 // Says on standard error what the PNG of a picture cannot carry.
 void report_marks(Run& run, const std::string& input, size_t index, const std::string& png, const UnpackedPicture& p) {
     const std::string picture = input + ": picture " + std::to_string(index) + (png.empty() ? "" : " (" + png + ")");
-    if (p.outside_screen)
+    if (p.outside_screen) {
+        const std::string lines = std::to_string(p.image.height) + (p.image.height == 1 ? " line" : " lines");
         say(run, picture + ", " + std::to_string(p.width * 8) + " x " + std::to_string(p.height) + " at " +
-                     std::to_string(p.x0 * 8) + "," + std::to_string(p.y0) +
-                     ", does not lie on the 640 x 400 screen; no PNG");
+                     std::to_string(p.x0 * 8) + "," + std::to_string(p.y0) + ", does not lie on the 640 x 400 screen; " +
+                     (png.empty() ? "no PNG" : "its PNG holds the " + lines + " on it") + ", its bytes are kept for packing");
+    }
     if (p.screen_dependent)
         say(run, picture + " depends on what the screen held before it; its PNG shows it on a cleared screen");
     if (p.writes_outside) say(run, picture + " writes outside its own area; its PNG holds only that area");
@@ -201,8 +207,11 @@ std::vector<uint8_t> tied_pixels(const IndexedImage& image) {
     return any ? deflate_tied_pixels(numbers) : std::vector<uint8_t>{};
 }
 
-// The manifest entry of a picture.
-ManifestPicture manifest_entry(const UnpackedPicture& p, const std::string& png) {
+// True for a picture that its PNG does not carry whole, whose own bytes the manifest keeps.
+bool keeps_bytes(const UnpackedPicture& p) { return p.outside_screen || p.screen_dependent || p.writes_outside; }
+
+// The manifest entry of a picture; `bytes` the file of its own bytes, or empty.
+ManifestPicture manifest_entry(const UnpackedPicture& p, const std::string& png, const std::string& bytes) {
     ManifestPicture m;
     m.kind = kind_of_image_type(p.image_type);
     m.x = p.x0 * 8, m.y = p.y0, m.width = p.width * 8, m.height = p.height;
@@ -211,16 +220,19 @@ ManifestPicture manifest_entry(const UnpackedPicture& p, const std::string& png)
     m.screen_dependent = p.screen_dependent;
     m.writes_outside = p.writes_outside;
     m.outside_screen = p.outside_screen;
+    m.bytes = bytes;
     if (!png.empty()) m.tied_pixels = tied_pixels(p.image);
     return m;
 }
 
 // Writes one output of the run, unless it would replace an input; false when it was not
-// written. Outputs are not synced one by one: the run makes them durable at its end.
+// written. The first that cannot be written stops the run, with one message. Outputs are
+// not synced one by one: the run makes them durable at its end.
 bool write_output(Run& run, const std::string& path, const std::function<Status()>& write) {
-    if (is_input(run, path)) return false;
+    if (run.stopped || is_input(run, path)) return false;
     if (Status written = write(); !written.ok()) {
-        complain(run, path, written.error);
+        complain(run, path, written.error + "; the run stops here");
+        run.stopped = true;
         return false;
     }
     if (path != "-") run.written_in.insert(std::filesystem::path(path).parent_path().string());
@@ -266,18 +278,27 @@ long unpack_parts(Run& run, const InputName& input, const LoadedFile& loaded) {
     const long count = count_pictures(loaded.input());
     Manifest manifest;
     manifest.source = input.file;
+    manifest.source_bytes = input.file_bytes;
     manifest.preset = run.settings.preset_number;
     bool written = true;
     const bool for_sheet = !run.sheet_path.empty();
     size_t pictures = 0;
     auto take = [&](UnpackedPicture& p) {
         const size_t i = pictures++;
-        const std::string png = p.outside_screen ? "" : png_name(input.name, i, static_cast<size_t>(count));
+        const std::string numbered = png_name(input.name, i, static_cast<size_t>(count));
+        const std::string stem = numbered.substr(0, numbered.size() - 4);
+        const std::string png = p.image.pixels.empty() ? "" : numbered;
         if (for_sheet) {
-            if (!png.empty()) sheet_add(run.sheet, p.image, png.substr(0, png.size() - 4));
+            if (!png.empty()) sheet_add(run.sheet, p.image, stem);
             return;
         }
-        manifest.pictures.push_back(manifest_entry(p, png));
+        const std::string bytes = keeps_bytes(p) ? stem + ".bin" : "";
+        if (!bytes.empty())
+            written = write_text(run, (run.dir / bytes).string(),
+                                 std::string(reinterpret_cast<const char*>(loaded.input().buffer) + p.offset,
+                                             static_cast<size_t>(p.bytes))) &&
+                      written;
+        manifest.pictures.push_back(manifest_entry(p, png, bytes));
         report_marks(run, input.shown, i, png, p);
         if (png.empty()) return;
         stamp(p.image, p.x0 * 8, p.y0, run.shape,
@@ -319,7 +340,9 @@ long unpack_screens(Run& run, const InputName& input, const LoadedFile& loaded) 
 bool name_is_free(Run& run, const InputName& input, std::map<std::string, std::string>& taken) {
     if (input.name.empty()) return complain(run, input.shown, "no file name"), false;
     if (!json_can_hold(input.file))
-        return complain(run, input.shown, "the name is not UTF-8, which the manifest and the PNGs cannot hold"), false;
+        return complain(run, input.shown,
+                        "the name is neither UTF-8 nor code page 932, which the manifest and the PNGs cannot hold"),
+               false;
     const auto [earlier, added] = taken.emplace(input.name, input.shown);
     if (!added)
         complain(run, input.shown,
@@ -331,7 +354,7 @@ bool name_is_free(Run& run, const InputName& input, std::map<std::string, std::s
 void not_read(Run& run, const InputName& input, const std::string& why) {
     if (run.info) {
         FileInfo unread;
-        unread.name = input.shown, unread.error = why;
+        unread.name = input.shown, unread.name_bytes = input.shown_bytes, unread.error = why;
         run.infos.push_back(std::move(unread));
     }
     complain(run, input.shown, why);
@@ -348,19 +371,38 @@ long take_input(Run& run, const InputName& input, std::map<std::string, std::str
     if (run.info) {
         run.infos.push_back(file_info(input.shown, input.is_p_file, loaded.input(), loaded.size(),
                                       run.settings.preset_number));
+        run.infos.back().name_bytes = input.shown_bytes;
         return static_cast<long>(run.infos.back().pictures.size());
     }
     return run.output == Output::kParts ? unpack_parts(run, input, loaded) : unpack_screens(run, input, loaded);
 }
 
-// Writes the contact sheet of the run.
+// Writes the contact sheet of the run, page by page.
 void write_sheet(Run& run, const GlyphFont& font) {
+    if (!run.sheet.failure.empty()) return complain(run, run.sheet_path, run.sheet.failure);
+    const SheetLayout layout = sheet_layout(run.sheet);
+    if (layout.pages > 1 && run.sheet_path == "-")
+        return complain(run, "standard output",
+                        "the sheet takes " + std::to_string(layout.pages) + " pages of at most " +
+                            std::to_string(kSheetSide) + " pixels, one file each; name the sheet's file");
     IndexedImage form;
-    std::vector<uint8_t> rgb;
-    sheet_render(run.sheet, font, form, rgb);
     set_pixel_shape(form, run.shape);
     form.texts = {{"Software", "zrvunpack"}};
-    write_output(run, run.sheet_path, [&] { return write_rgb_png(run.sheet_path, form, rgb, FileSync::kNone); });
+    for (int page = 0; page < layout.pages; ++page) {
+        const std::string name = sheet_page_name(run.sheet_path, layout, page);
+        if (!write_output(run, name, [&] { return sheet_write_page(run.sheet, layout, font, page, name, form); })) return;
+    }
+}
+
+// Why the output directory cannot be made, when it or a folder on its way is a symbolic
+// link to nothing (which create_directories calls "File exists"); empty otherwise.
+std::string dangling_link_on(const std::filesystem::path& dir) {
+    std::error_code failure;
+    for (std::filesystem::path p = dir; !p.empty() && p != p.root_path(); p = p.parent_path())
+        if (std::filesystem::is_symlink(p, failure) && !std::filesystem::exists(p, failure))
+            return p.string() + ": a symbolic link to " + std::filesystem::read_symlink(p, failure).string() +
+                   ", which does not exist";
+    return "";
 }
 
 }  // namespace
@@ -368,7 +410,7 @@ void write_sheet(Run& run, const GlyphFont& font) {
 int main(int argc, char** argv) {
     Run run;
     run.settings.clear_screen = 1;
-    bool quiet = false, dir_given = false, screens = false, stops = false, parts = false;
+    bool quiet = false, dir_given = false, screens = false, stops = false, parts = false, keep_extension = false;
     std::string stdin_name = "stdin";
     std::vector<std::string> arguments;
     OptionWalk walk(argc, argv, kTool, "o:qP:V:",
@@ -381,7 +423,8 @@ int main(int argc, char** argv) {
                      {"columns", required_argument, nullptr, 'c'},
                      {"shrink", required_argument, nullptr, 'k'},
                      {"name", required_argument, nullptr, 'n'},
-                     {"aspect", required_argument, nullptr, 'a'}});
+                     {"aspect", required_argument, nullptr, 'a'},
+                     {"keep-extension", no_argument, nullptr, 'x'}});
     while (const int option = walk.next()) {
         const std::string& v = walk.value();
         if (option == 'q') quiet = true;
@@ -400,6 +443,7 @@ int main(int argc, char** argv) {
         else if (option == 'k') run.sheet.shrink = walk.number("--shrink", 1, 16);
         else if (option == 'n') stdin_name = v;
         else if (option == 'a') run.shape = aspect_value(walk);
+        else if (option == 'x') keep_extension = true;
         else arguments.push_back(v);
     }
     if (arguments.empty()) walk.usage_error("no picture files");
@@ -414,15 +458,20 @@ int main(int argc, char** argv) {
     run.output = stops ? Output::kStops : (screens || (!run.sheet_path.empty() && !parts)) ? Output::kScreens
                                                                                            : Output::kParts;
     GlyphFont font;
-    if (!run.sheet_path.empty())
+    if (!run.sheet_path.empty()) {
         if (Status loaded = load_unifont(font); !loaded.ok()) return say(run, loaded.error), 1;
+        if (Status started = sheet_start(run.sheet, run.sheet_path); !started.ok()) return say(run, started.error), 1;
+    }
     if (dir_given) {
         std::error_code failure;
         std::filesystem::create_directories(run.dir, failure);
-        if (failure) return say(run, run.dir.string() + ": " + failure.message()), 1;
+        if (failure) {
+            const std::string dangling = dangling_link_on(run.dir);
+            return say(run, dangling.empty() ? run.dir.string() + ": " + failure.message() : dangling), 1;
+        }
     }
 
-    const std::vector<InputName> inputs = find_inputs(arguments, stdin_name);
+    const std::vector<InputName> inputs = find_inputs(arguments, stdin_name, keep_extension);
     for (const InputName& input : inputs) {
         std::pair<dev_t, ino_t> id;
         if (input.refusal.empty() && input.path != "-" && file_id(input.path, id)) run.inputs.insert(id);
@@ -430,14 +479,15 @@ int main(int argc, char** argv) {
     run.progress.shown = !quiet && isatty(STDERR_FILENO);
     run.progress.total = inputs.size();
     std::map<std::string, std::string> taken;  // NAME -> the input that has it
-    for (const InputName& input : inputs) progress_step(run.progress, input.shown, take_input(run, input, taken));
+    for (size_t i = 0; i < inputs.size() && !run.stopped; ++i)
+        progress_step(run.progress, inputs[i].shown, take_input(run, inputs[i], taken));
     progress_end(run.progress);
     if (!run.sheet_path.empty()) write_sheet(run, font);
     sync_outputs(run);
     if (run.info) {
         if (run.json) std::fputs(info_json(run.infos, run.settings.preset_number).c_str(), stdout);
         else
-            for (const std::string& line : info_lines(run.infos)) std::printf("%s\n", shown_name(line).c_str());
+            for (const std::string& line : info_lines(run.infos)) std::printf("%s\n", line.c_str());
         if (std::fflush(stdout) != 0) return say(run, "standard output: cannot be written"), 1;
     }
     return run.failed ? 1 : 0;

@@ -10,6 +10,7 @@
 #include "base/picture_format.h"
 #include "base/settings.h"
 #include "load/picture_walk.h"
+#include "manifest/manifest.h"
 #include "pc98/screen.h"
 #include "render/screen_image.h"
 
@@ -55,7 +56,12 @@ void draw_picture(PictureInput& input, const Picture& picture, ScreenDevice& cle
     std::memset(full.planes, kFull, sizeof full.planes);
     decode_body(picture, input, full);
     p.complete = walk_draw_picture(input, picture, clear).complete;
-    if (p.outside_screen) return;
+    if (p.outside_screen) {
+        // The lines that do lie on the screen, from its first.
+        const int64_t lines = visible_lines(p.x0, p.y0, p.width, p.height);
+        if (lines > 0) p.image = placement_image(clear, p.x0, p.y0, p.width, static_cast<int>(lines), p.shown);
+        return;
+    }
     p.image = placement_image(clear, p.x0, p.y0, p.width, p.height, p.shown);
     p.screen_dependent = area_differs(clear, full, p);
     const bool outside_clear = changed_outside(clear, p, kClear);

@@ -25,7 +25,8 @@ struct UnpackedPicture {
     int32_t bytes = 0;                   // what it takes of the file: header and the body its decoder read
     int32_t stray_before = 0;            // bytes the walk skipped before it
     bool complete = true;                // the data did not end inside it
-    IndexedImage image;                  // its area drawn alone on a power-on screen, in `shown`
+    IndexedImage image;                  // its area drawn alone on a power-on screen, in `shown`; of
+                                         // one off the screen, its first lines that lie on it, if any
 };
 
 // Hands every picture of the loaded file to `take`, one at a time, in file order;
