@@ -1,6 +1,7 @@
 // The library as a program outside the tree uses it: the examples, C and C++, compiled
 // against a fresh install with nothing but `pkg-config --cflags --libs zrvl` (and libpng's
-// for the PNG writers), run on the samples.
+// for the PNG writers), run on the samples; and a CMake project that finds the install's
+// package.
 #include "support/install_prefix.h"
 #include "support/loader_screen.h"
 #include "support/png_file.h"
@@ -88,5 +89,34 @@ INSTANTIATE_TEST_SUITE_P(
                     ExampleCase{.name = "cpp", .source = "screen_png.cpp", .compiler = "c++ -std=c++20",
                                 .packages = "zrvl libpng"}),
     RowName());
+
+// A CMake project of the caller's own: find_package(zrvl) in the install prefix, the C
+// example linked to the shared library and to the static one, each printing the pictures.
+TEST(CmakePackage, FindsTheInstallAndLinksBothLibrariesIntoACProgram) {
+    InstallPrefix install;
+    TempDir project;
+    write_file(project.file("CMakeLists.txt"),
+               "cmake_minimum_required(VERSION 3.25)\n"
+               "project(caller LANGUAGES C CXX)\n"
+               "find_package(zrvl 1 REQUIRED)\n"
+               "add_executable(shared " ZRVL_SOURCE_DIR "/examples/pictures.c)\n"
+               "target_link_libraries(shared PRIVATE zrvl::zrvl)\n"
+               "add_executable(static " ZRVL_SOURCE_DIR "/examples/pictures.c)\n"
+               "target_link_libraries(static PRIVATE zrvl::zrvl_static)\n");
+    const std::string build = project.file("build");
+    const ProcessResult configured = run_process(ZRVL_CMAKE, {"-S", project.path, "-B", build,
+                                                              "-DCMAKE_PREFIX_PATH=" + install.dir.path});
+    ASSERT_EQ(configured.exit_code, 0) << configured.out << configured.err;
+    const ProcessResult built = run_process(ZRVL_CMAKE, {"--build", build});
+    ASSERT_EQ(built.exit_code, 0) << built.out << built.err;
+    for (const char* program : {"shared", "static"}) {
+        const ProcessResult r =
+            run_process(build + "/" + program, {ZRVL_SOURCE_DIR "/samples/CARD.ZRV"}, installed_library(install));
+        EXPECT_EQ(r.exit_code, 0) << program << ": " << r.err;
+        EXPECT_EQ(r.out, "kind 2: 640 x 400 at 0,0\n") << program;
+    }
+    const ProcessResult needed = run_process("/usr/bin/readelf", {"--dynamic", build + "/static"});
+    EXPECT_EQ(needed.out.find("libzrvl"), std::string::npos) << "the static one needs no libzrvl.so";
+}
 
 }  // namespace
