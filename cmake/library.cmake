@@ -43,12 +43,15 @@ install(TARGETS zrvl_static EXPORT zrvlTargets ARCHIVE DESTINATION ${ZRVL_INSTAL
 install(FILES include/zrvl/zrvl.h include/zrvl/zrvl.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zrvl
         COMPONENT development)
 
-# The pkg-config file finds its prefix from its own place, so that any install prefix holds.
-file(RELATIVE_PATH ZRVL_PC_PREFIX /prefix/${ZRVL_INSTALL_LIBDIR}/pkgconfig /prefix)
-string(REGEX REPLACE "/$" "" ZRVL_PC_PREFIX "${ZRVL_PC_PREFIX}")
-configure_file(packaging/zrvl.pc.in ${CMAKE_BINARY_DIR}/packaging/zrvl.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/zrvl.pc DESTINATION ${ZRVL_INSTALL_LIBDIR}/pkgconfig
-        COMPONENT development)
+# The pkg-config file names the prefix it is installed under, written as it is installed
+# (cmake --install --prefix, or cpack's /usr), so that pkg-config recognises a system prefix.
+set(ZRVL_PC_PREFIX "@prefix@")
+configure_file(packaging/zrvl.pc.in ${CMAKE_BINARY_DIR}/packaging/zrvl.pc.in @ONLY)
+install(CODE "set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(\"${CMAKE_BINARY_DIR}/packaging/zrvl.pc.in\"
+                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ZRVL_INSTALL_LIBDIR}/pkgconfig/zrvl.pc\" @ONLY)
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ZRVL_INSTALL_LIBDIR}/pkgconfig/zrvl.pc\")"
+  COMPONENT development)
 
 include(CMakePackageConfigHelpers)
 set(zrvl_cmake_dir ${ZRVL_INSTALL_LIBDIR}/cmake/zrvl)

@@ -223,6 +223,10 @@ TEST_F(DebianPackage, LibraryPackagesHoldTheSharedLibraryAndWhatProgramsAreBuilt
     for (const std::string& f : {std::string("usr/include/zrvl/zrvl.h"), lib + "libzrvl.so", lib + "libzrvl.a",
                                  lib + "pkgconfig/zrvl.pc", lib + "cmake/zrvl/zrvlConfig.cmake"})
         EXPECT_EQ(std::count(dev.begin(), dev.end(), f), 1) << f;
+    // pkg-config leaves out the flags of a system prefix only when the file names it as such.
+    const ProcessResult tar = run_process("/usr/bin/dpkg-deb", {"--fsys-tarfile", development});
+    const ProcessResult pc = run_process("/usr/bin/tar", {"-xO", "./" + lib + "pkgconfig/zrvl.pc"}, {.input = tar.out});
+    EXPECT_TRUE(pc.out.starts_with("prefix=/usr\n")) << pc.out << pc.err;
     const std::vector<std::string> programs = package_contents(deb);
     for (const std::string& f : programs) EXPECT_EQ(f.find("libzrvl"), std::string::npos) << f;
 }
