@@ -35,11 +35,11 @@ enum class FileStage : uint8_t {
 
 // Picture files being shown, picture by picture, as one run of the loader shows them.
 struct PictureFile {
-    PictureInput input;    // the current file's bytes behind the read cursor
+    PictureInput input;      // the current file's bytes behind the read cursor
     PictureWalk walk;
-    Picture picture;       // the picture shown last, kept from file to file as a run keeps it
-    DecodeResult drawn{};  // what its decoder did
-    bool borrowed = false;  // the bytes are the caller's, not released on close
+    Picture picture;         // the picture shown last, kept from file to file as a run keeps it
+    DecodeResult drawn{};    // what its decoder did
+    bool borrowed = false;   // the bytes are the caller's, not released on close
     bool is_p_file = false;  // a .P file: a key wait follows each of its pictures
     FileStage stage = FileStage::kPicture;
 };

@@ -92,13 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A CMake project of the caller's own: find_package(zrvl) in the install prefix, the C
 // example linked to the shared library and to the static one, each printing the pictures.
+// (In a sanitized build the static library's objects need the sanitizers' runtimes linked.)
 TEST(CmakePackage, FindsTheInstallAndLinksBothLibrariesIntoACProgram) {
     InstallPrefix install;
     TempDir project;
     write_file(project.file("CMakeLists.txt"),
                "cmake_minimum_required(VERSION 3.25)\n"
                "project(caller LANGUAGES C CXX)\n"
-               "find_package(zrvl 1 REQUIRED)\n"
+               "find_package(zrvl 1 REQUIRED)\n" +
+               std::string(*ZRVL_SANITIZERS ? "add_link_options(-fsanitize=" ZRVL_SANITIZERS ")\n" : "") +
                "add_executable(shared " ZRVL_SOURCE_DIR "/examples/pictures.c)\n"
                "target_link_libraries(shared PRIVATE zrvl::zrvl)\n"
                "add_executable(static " ZRVL_SOURCE_DIR "/examples/pictures.c)\n"
