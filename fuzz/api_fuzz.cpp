@@ -1,7 +1,8 @@
 // libzrvl's C API on any bytes: told by content, opened (copied or borrowed), walked step
 // by step with every picture's record and pixels taken, rendered, and the pictures
 // encoded again. When the encoder takes every picture, the file it makes walks to the
-// same pixels, picture by picture.
+// same pixels, picture by picture. Pictures larger than kMostEncoded pixels are not
+// encoded, so that the optimal encoder leaves the fuzzer its pace.
 //
 // Input: one byte of settings, then the file.
 //   0  bit 0: a .P file   bit 1: borrowed bytes   bit 2: the palette off   bits 3..5: preset
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+constexpr int64_t kMostEncoded = 128 * 128;
 
 struct Drawn {
     zrvl_rect rect;
@@ -42,7 +45,9 @@ bool walk(zrvl_ctx* ctx, zrvl_encoder* enc, std::vector<Drawn>& drawn) {
             all_taken = false;
             continue;
         }
-        if (enc) {
+        if (enc && static_cast<int64_t>(rect.width) * rect.height > kMostEncoded) {
+            all_taken = false;
+        } else if (enc) {
             zrvl_rect at = rect;
             if (kind == ZRVL_KIND_RAW_TILE) at.x = at.y = -1;
             if (zrvl_encoder_add(enc, kind, &at, d.pixels.data(), kind == ZRVL_KIND_ZRV_PALETTE ? own : nullptr))

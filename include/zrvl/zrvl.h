@@ -204,9 +204,9 @@ ZRVL_API const char *zrvl_encoder_message(const zrvl_encoder *enc);
 /* Which picture file a name's extension (.ZRV or .P, any case) says; ZRVL_FILE_UNKNOWN
  * for neither. */
 ZRVL_API zrvl_file_kind zrvl_kind_of_name(const char *name);
-/* Tells a picture file by its content: its kind and a confidence 0..100 that the loader
- * shows it as intended (100: header pictures that end exactly with the bytes; low for
- * headerless tiles, which any bytes could be; 0: no picture file). */
+/* Tells a picture file by its content (read, not kept): its kind and a confidence 0..100
+ * that the loader shows it as intended (100: header pictures that end exactly with the
+ * bytes; low for headerless tiles, which any bytes could be; 0: no picture file). */
 ZRVL_API zrvl_error zrvl_identify(const uint8_t *bytes, size_t size, zrvl_file_kind *kind, int32_t *confidence);
 
 #ifdef __cplusplus
