@@ -28,6 +28,11 @@ struct Files {
         write_file(dir.file("HELLO.P"), kPascal);
         write_file(dir.file("BETA.P"), beta_header(32, 168, 16, 64) + std::string(16 * 64 * 4, '\x0f'));
         write_file(dir.file("LEFT.ZRV"), zrv_header(0, -1, 3, 2, 8) + zrv_literals(std::string(64, 'x')));
+        const std::string nhd = std::string("T98HDDIMAGE.R0", 15) + std::string(497, '\0');
+        for (const char* name : {"GAME.FDI", "game.d88", "GAME.HDM", "GAME.HDI", "GAME.IMG"})
+            write_file(dir.file(name), std::string(4096, '\0'));
+        write_file(dir.file("GAME.NHD"), nhd);
+        write_file(dir.file("DISK"), nhd);
         // Text that begins with a tag.
         write_file(dir.file("NOTES"), "beta testers: thanks to all who wrote in\n");
         write_file(dir.file("TODO"), "zrv notes\n- the long counts\n");
@@ -159,6 +164,13 @@ std::vector<TypeCase> type_cases() {
         row("P with a header", "MIXED.P", "image/x-zrv-p");
         row("P with a beta header", "BETA.P", "image/x-zrv-p");
         row("P of raw tiles by its name", "TILES.P", "image/x-zrv-p");
+        row("FDI floppy image", "GAME.FDI", "application/x-pc98-floppy-image");
+        row("D88 in lower case", "game.d88", "application/x-pc98-floppy-image");
+        row("HDM floppy image", "GAME.HDM", "application/x-pc98-floppy-image");
+        row("HDI hard disk image", "GAME.HDI", "application/x-pc98-hard-disk-image");
+        row("NHD hard disk image", "GAME.NHD", "application/x-pc98-hard-disk-image");
+        row("NHD header without a name", "DISK", "application/x-pc98-hard-disk-image");
+        row("IMG stays the database's raw disk image", "GAME.IMG", "application/x-raw-disk-image");
         row("Pascal source", "hello.p", "text/x-pascal");
         row("picture named in lower case p is Pascal by its name", "mixed.p", "text/x-pascal");
         row("text beginning with beta is text", "NOTES", "text/plain");

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 std::vector<std::string> installed_programs() {
-    std::vector<std::string> programs = {"magdsave", "pc98screen",   "pngdsave",  "zrvl",
-                                         "zrvpack",  "zrvpack-draw", "zrvthumb", "zrvunpack"};
+    std::vector<std::string> programs = {"magdsave", "pc98disk",     "pc98screen", "pngdsave", "zrvl",
+                                         "zrvpack",  "zrvpack-draw", "zrvthumb",   "zrvunpack"};
     if (ZRVL_WITH_VIEWER) programs.push_back("pc98view");
     std::sort(programs.begin(), programs.end());
     return programs;

@@ -3,6 +3,7 @@
 
 #include "host/dos_find.h"
 #include "host/shown_name.h"
+#include "input_file/image_input.h"
 #include "input_file/input_file.h"
 #include "load/picture_file_kind.h"
 #include "pc98/dos_names.h"
@@ -49,6 +50,22 @@ std::string not_found(const std::string& path) {
     return opened.ok() ? "not found" : opened.error;
 }
 
+// The picture files inside a disk image that an "IMAGE::PATTERN" argument names; a pattern
+// without an extension stands for that name with any extension, as on the host.
+void add_image_inputs(const std::string& argument, std::vector<InputName>& inputs) {
+    const std::string pattern = argument.substr(argument.find("::") + 2);
+    const std::string with_extension = dos_extension_part(pattern).empty() ? argument + ".*" : argument;
+    std::vector<ImageInput> files;
+    if (Status found_files = find_image_inputs(with_extension, files); !found_files.ok()) {
+        inputs.push_back(refused(argument, found_files.error));
+        return;
+    }
+    size_t pictures = 0;
+    for (const ImageInput& f : files)
+        if (picture_file_kind(f.file) != PictureFileKind::kNone) inputs.push_back(found(f.shown, f.path, f.file)), ++pictures;
+    if (pictures == 0) inputs.push_back(refused(argument, "no .ZRV or .P file matches"));
+}
+
 }  // namespace
 
 std::vector<InputName> find_inputs(const std::vector<std::string>& arguments, const std::string& stdin_name,
@@ -58,6 +75,10 @@ std::vector<InputName> find_inputs(const std::vector<std::string>& arguments, co
     for (const std::string& argument : arguments) {
         if (argument == "-") {
             inputs.push_back(found(stdin_name, "-", stdin_name));
+            continue;
+        }
+        if (names_image_files(argument)) {
+            add_image_inputs(argument, inputs);
             continue;
         }
         const bool named = !has_wildcard(argument) && !dos_extension_part(argument).empty();

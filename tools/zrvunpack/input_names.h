@@ -1,6 +1,7 @@
 // zrvunpack's inputs as its arguments name them: names and MS-DOS wildcards found as zrvl
 // finds its files (host/dos_find.h; a name without extension stands for all of them, only
-// .ZRV and .P files count), and "-" for standard input. File names are taken as UTF-8
+// .ZRV and .P files count), "IMAGE::PATTERN" for the files of a disk image
+// (input_file/image_input.h), and "-" for standard input. File names are taken as UTF-8
 // where they are, else as code page 932, as files copied from the machine's disks have them.
 #pragma once
 

@@ -13,6 +13,7 @@
 #include "host/file_replace.h"
 #include "host/shown_name.h"
 #include "host/unifont.h"
+#include "input_file/image_input.h"
 #include "input_file/input_file.h"
 #include "manifest/manifest.h"
 #include "manifest/palette_files.h"
@@ -366,7 +367,7 @@ long take_input(Run& run, const InputName& input, std::map<std::string, std::str
     const bool writes_files = !run.info && run.sheet_path.empty();
     if (writes_files && !name_is_free(run, input, taken)) return -1;
     LoadedFile loaded;
-    const Status read = input.path == "-" ? load_input_fd(STDIN_FILENO, loaded) : load_input_file(input.path, loaded);
+    const Status read = input.path == "-" ? load_input_fd(STDIN_FILENO, loaded) : load_input(input.path, loaded);
     if (!read.ok()) return not_read(run, input, read.error), -1;
     if (run.info) {
         run.infos.push_back(file_info(input.shown, input.is_p_file, loaded.input(), loaded.size(),
