@@ -13,7 +13,7 @@
 #include "pc98/screen.h"
 #include "png/colour_match.h"
 #include "png/png_io.h"
-#include "zrv_encoder/picture_pack.h"
+#include "zrv_encoder/picture_check.h"
 
 #include <sys/stat.h>
 

@@ -2,11 +2,11 @@
 #include "file_info.h"
 
 #include "checksum/sha256.h"
+#include "encode/picture_pack.h"
 #include "mag_image/mag_image.h"
 #include "pc98/screen.h"
 #include "host/shown_name.h"
 #include "manifest/manifest.h"
-#include "zrv_encoder/picture_pack.h"
 
 #include <nlohmann/json.hpp>
 

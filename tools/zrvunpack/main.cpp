@@ -10,6 +10,7 @@
 
 #include "base/option_number.h"
 #include "command_line/command_line.h"
+#include "encode/picture_pack.h"
 #include "mag_image/mag_image.h"
 #include "host/file_replace.h"
 #include "host/shown_name.h"
@@ -21,7 +22,6 @@
 #include "palette/presets.h"
 #include "png/png_io.h"
 #include "render/pixel_shape.h"
-#include "zrv_encoder/picture_pack.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
