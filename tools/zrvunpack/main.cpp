@@ -125,6 +125,7 @@ struct FileOutcome {
     bool failed = false;
     bool stopped = false;  // an output of it could not be written: the run stops with it
     long pictures = -1;    // its pictures, or -1 on failure
+    std::vector<PendingFile> outputs;  // written whole beside their names, renamed in when taken
     std::set<std::string> written_in;
     std::optional<FileInfo> info;  // with --info
     std::vector<SheetTile> tiles;  // with --sheet
@@ -183,9 +184,22 @@ void complain(Job& job, const std::string& what, const std::string& why) {
     job.out.failed = true;
 }
 
-// Takes what a file's work gave into the run; false when the run stops with it.
-bool take_outcome(Run& run, FileOutcome& out) {
+// Takes what a file's work gave into the run, its outputs given their names in the order
+// written; false when the run stops with it. `index` is its place among the inputs.
+bool take_outcome(Run& run, FileOutcome& out, size_t index) {
     for (const std::string& text : out.messages) say(run, text);
+    bool renaming = true;
+    for (PendingFile& output : out.outputs) {
+        if (!renaming) {
+            pending_file_abandon(output);
+        } else if (Status renamed = pending_file_commit(output, FileSync::kNone); !renamed.ok()) {
+            say(run, output.path + ": " + renamed.error + "; the run stops here");
+            out.failed = out.stopped = true, out.pictures = -1;
+            renaming = false;
+        }
+    }
+    out.outputs.clear();
+    if (out.stopped && index < run.first_stop.load()) run.first_stop.store(index);
     run.failed = run.failed || out.failed;
     run.written_in.insert(out.written_in.begin(), out.written_in.end());
     if (out.info) run.infos.push_back(std::move(*out.info));
@@ -278,7 +292,7 @@ ManifestPicture manifest_entry(const UnpackedPicture& p, const std::string& png,
 
 // Writes one output of the run, unless it would replace an input; false when it was not
 // written. The first that cannot be written stops the run, with one message: nothing more
-// of its file, nor of any file after it, is written. Outputs are not synced one by one:
+// of its file, nor of any file after it, takes its name. Outputs are not synced one by one:
 // the run makes them durable at its end.
 bool write_output(Job& job, const std::string& path, const std::function<Status()>& write) {
     if (job.out.stopped || job.run.first_stop.load() < job.index || is_input(job, path)) return false;
@@ -294,12 +308,24 @@ bool write_output(Job& job, const std::string& path, const std::function<Status(
     return true;
 }
 
-// Writes text, or a PNG, as one output of the run.
+// Writes bytes as one output of a file, under their name once the file is taken.
+bool write_bytes(Job& job, const std::string& path, const void* data, size_t size) {
+    PendingFile output;
+    if (!write_output(job, path, [&] { return pending_file_write(path, data, size, output, FileSync::kNone); }))
+        return false;
+    job.out.outputs.push_back(std::move(output));
+    return true;
+}
+
+// Writes text, or a PNG, as one output of a file.
 bool write_text(Job& job, const std::string& path, const std::string& text) {
-    return write_output(job, path, [&] { return replace_file(path, text.data(), text.size(), FileSync::kNone); });
+    return write_bytes(job, path, text.data(), text.size());
 }
 bool write_png(Job& job, const std::string& path, const IndexedImage& image) {
-    return write_output(job, path, [&] { return write_indexed_png(path, image, FileSync::kNone); });
+    std::vector<uint8_t> bytes;
+    Status encoded = encode_indexed_png(image, bytes);
+    if (!encoded.ok()) return write_output(job, path, [&] { return encoded; });
+    return write_bytes(job, path, bytes.data(), bytes.size());
 }
 
 // Makes every output of the run durable at once: one sync of each file system written to.
@@ -565,15 +591,17 @@ int main(int argc, char** argv) {
         },
         [&](size_t i, size_t slot) {
             FileOutcome out = std::exchange(outcomes[slot], {});
-            const bool go_on = take_outcome(run, out);
+            const bool go_on = take_outcome(run, out, i);
             progress_step(run.progress, inputs[i].shown, out.pictures);
             return go_on;
         });
+    for (FileOutcome& untaken : outcomes)  // files begun after the one that stopped the run
+        for (PendingFile& output : untaken.outputs) pending_file_abandon(output);
     progress_end(run.progress);
     if (!run.sheet_path.empty()) {
         Job job{run, inputs.size(), {}};
         write_sheet(job, font);
-        take_outcome(run, job.out);
+        take_outcome(run, job.out, job.index);
     }
     sync_outputs(run);
     if (run.info) {
