@@ -45,11 +45,12 @@ void run_in_order(size_t count, unsigned jobs, const std::function<void(size_t, 
             room.wait(held, [&] { return stop || next >= count || next < taken + jobs; });
             if (stop || next >= count) return;
             const size_t item = next++;
+            if (next == count) room.notify_all();  // the others have nothing more to wait for
             held.unlock();
             work(item, item % jobs);
             held.lock();
             done[item % jobs] = true;
-            done_one.notify_one();
+            if (item == taken) done_one.notify_one();  // the one the taking thread waits for
         }
     };
     std::vector<std::thread> threads;
@@ -72,7 +73,8 @@ void run_in_order(size_t count, unsigned jobs, const std::function<void(size_t, 
         done[slot] = false;
         ++taken;
         stop = !go_on;
-        room.notify_all();
+        if (stop) room.notify_all();
+        else room.notify_one();  // one more item may begin
     }
     for (std::thread& thread : threads) thread.join();
 }
