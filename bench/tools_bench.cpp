@@ -15,7 +15,9 @@
 // UnpackFolder: zrvunpack --screens, --info --json and plain unpacking of a folder of
 //   2,000 or 20,000 .ZRV files with -j 1, 2, 4 and the default (every core the process
 //   may use): the time, and how many times faster than -j 1 (of the same mode and folder),
-//   beside the N it is given; and the default on two cores (taskset) beside -j 1 there.
+//   beside the N it is given, with the CPU time of all its threads (the work, which more
+//   jobs should not make more of) and its peak memory; and the default on two cores
+//   (taskset) beside -j 1 there.
 //
 // The inputs are made once in a temporary directory and removed at the end.
 #include "scratch_dir.h"
@@ -69,6 +71,7 @@ struct RunResult {
     int exit_code = -1;
     double seconds = 0;
     double peak_mb = 0;  // its largest resident set
+    double cpu_seconds = 0;  // its user and system time, on every core
 };
 
 // Runs the program with the arguments in the scratch directory, the variables set on top
@@ -98,6 +101,8 @@ RunResult run_program(const std::vector<std::string>& command, const std::vector
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     result.exit_code = WEXITSTATUS(status);
     result.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    result.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return result;
 }
 
@@ -338,11 +343,12 @@ void BM_UnpackFolder(benchmark::State& bench) {
     };
     // -j 1 of each mode and folder, measured by its own row first, for the rows after it.
     static std::map<std::pair<int, int>, double> one_job;
-    double seconds = 0, baseline = 0;
+    double seconds = 0, baseline = 0, cpu = 0, peak = 0;
     for (auto _ : bench) {
         const RunResult r = run(jobs == -2 ? 0 : jobs);
         if (r.exit_code != 0) return bench.SkipWithError("zrvunpack failed");
-        seconds += r.seconds;
+        seconds += r.seconds, cpu += r.cpu_seconds;
+        peak = std::max(peak, r.peak_mb);
         bench.SetIterationTime(r.seconds);
         if (jobs == -2) {
             const RunResult b = run(1);
@@ -359,6 +365,8 @@ void BM_UnpackFolder(benchmark::State& bench) {
     const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
     bench.counters["jobs"] = jobs > 0 ? jobs : jobs == 0 ? cores : 2;
     if (baseline > 0) bench.counters["times_one_job"] = baseline / seconds;
+    bench.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    bench.counters["peak_mb"] = peak;
     bench.SetLabel(kFolderModeNames[mode]);
     bench.SetItemsProcessed(bench.iterations() * count);
 }
