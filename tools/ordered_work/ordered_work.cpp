@@ -31,25 +31,26 @@ void run_on_this_thread(size_t count, const std::function<void(size_t, size_t)>&
 
 }  // namespace
 
-void run_in_order(size_t count, unsigned jobs, const std::function<void(size_t, size_t)>& work,
+void run_in_order(size_t count, unsigned jobs, size_t window, const std::function<void(size_t, size_t)>& work,
                   const std::function<bool(size_t, size_t)>& take) {
     if (jobs <= 1 || count <= 1) return run_on_this_thread(count, work, take);
+    window = std::max<size_t>(window, jobs);
     std::mutex lock;
     std::condition_variable done_one, room;
-    std::vector<bool> done(jobs, false);  // by slot: its item's work is over
+    std::vector<bool> done(window, false);  // by slot: its item's work is over
     size_t next = 0, taken = 0;
     bool stop = false;
     auto worker = [&] {
         std::unique_lock<std::mutex> held(lock);
         for (;;) {
-            room.wait(held, [&] { return stop || next >= count || next < taken + jobs; });
+            room.wait(held, [&] { return stop || next >= count || next < taken + window; });
             if (stop || next >= count) return;
             const size_t item = next++;
             if (next == count) room.notify_all();  // the others have nothing more to wait for
             held.unlock();
-            work(item, item % jobs);
+            work(item, item % window);
             held.lock();
-            done[item % jobs] = true;
+            done[item % window] = true;
             if (item == taken) done_one.notify_one();  // the one the taking thread waits for
         }
     };
@@ -63,7 +64,7 @@ void run_in_order(size_t count, unsigned jobs, const std::function<void(size_t, 
     }
     if (threads.empty()) return run_on_this_thread(count, work, take);
     while (taken < count && !stop) {
-        const size_t slot = taken % jobs;
+        const size_t slot = taken % window;
         {
             std::unique_lock<std::mutex> held(lock);
             done_one.wait(held, [&] { return done[slot]; });

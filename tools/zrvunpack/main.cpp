@@ -580,10 +580,12 @@ int main(int argc, char** argv) {
     run.progress.shown = !quiet && isatty(STDERR_FILENO);
     run.progress.total = inputs.size();
     const std::vector<std::string> refused = names_refused(inputs);
-    // Files worked on at once, each one's outcome taken in input order.
-    std::vector<FileOutcome> outcomes(jobs);
+    // Files worked on at once, each one's outcome taken in input order. An outcome holds no
+    // input: a few more of them than the jobs may wait while the main thread writes.
+    const size_t window = static_cast<size_t>(jobs) * 4;
+    std::vector<FileOutcome> outcomes(window);
     run_in_order(
-        inputs.size(), jobs,
+        inputs.size(), jobs, window,
         [&](size_t i, size_t slot) {
             Job job{run, i, {}};
             job.out.pictures = take_input(job, inputs[i], refused[i]);
