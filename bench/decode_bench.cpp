@@ -7,7 +7,7 @@
 #include "dither/dither.h"
 #include "decode/decoders.h"
 #include "base/picture_format.h"
-#include "zrv_encoder/zrv_encode.h"
+#include "encode/zrv_encode.h"
 
 #include <benchmark/benchmark.h>
 

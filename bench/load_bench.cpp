@@ -24,12 +24,12 @@
 
 #include "base/picture_format.h"
 #include "base/settings.h"
-#include "load/buffer_block.h"
-#include "load/file_buffer.h"
-#include "load/picture_loop.h"
+#include "encode/zrv_encode.h"
 #include "host/dos_find.h"
+#include "host/file_buffer.h"
 #include "host/input_file.h"
-#include "zrv_encoder/zrv_encode.h"
+#include "load/buffer_block.h"
+#include "load/picture_loop.h"
 #include "pc98/screen.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // zrvpack's read-back check over many pictures: its cost should follow the pictures'
 // area, not the screen's. Files of 1,000 to 10,000 8 x 8 pictures without palette, each
 // somewhere on the screen, beside one full-screen picture.
-#include "zrv_encoder/picture_pack.h"
+#include "zrv_encoder/picture_check.h"
 
 #include <benchmark/benchmark.h>
 

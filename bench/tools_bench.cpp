@@ -22,8 +22,8 @@
 // The inputs are made once in a temporary directory and removed at the end.
 #include "scratch_dir.h"
 
+#include "encode/picture_pack.h"
 #include "png/png_io.h"
-#include "zrv_encoder/picture_pack.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 // Input: byte 0 picks the kinds (low two bits the first picture's, the next two the
 // second's, bit 4 a second picture); the rest is the PNG file.
 #include "png/png_io.h"
-#include "zrv_encoder/picture_pack.h"
+#include "zrv_encoder/picture_check.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

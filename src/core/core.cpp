@@ -16,10 +16,22 @@ bool picture_file_open(PictureFile& file, const uint8_t* bytes, size_t size) {
 void picture_file_take(PictureFile& file, uint8_t* block, int32_t length) {
     file.walk = walk_start(file.picture);
     file.drawn = {};
+    file.borrowed = false;
+    file.stage = FileStage::kPicture;
     take_buffer_block(file.input, block, length);
 }
 
-void picture_file_close(PictureFile& file) { release_buffer(file.input); }
+void picture_file_borrow(PictureFile& file, const uint8_t* bytes, int32_t length) {
+    // The walk and the decoders only read the bytes; the block is never written or freed.
+    picture_file_take(file, const_cast<uint8_t*>(bytes), length);
+    file.borrowed = true;
+}
+
+void picture_file_close(PictureFile& file) {
+    if (file.borrowed) file.input = PictureInput{};
+    else release_buffer(file.input);
+    file.borrowed = false;
+}
 
 bool picture_file_show_next(PictureFile& file, const Settings& settings, ScreenDevice& s) {
     if (!picture_file_next(file, settings)) return false;
@@ -34,6 +46,23 @@ bool picture_file_next(PictureFile& file, const Settings& settings) {
 void picture_file_draw(PictureFile& file, const Settings& settings, ScreenDevice& s) {
     palette_output(settings, s, palette_scale_tone(file.picture.palette, settings.tone));
     file.drawn = walk_draw_picture(file.input, file.picture, s);
+}
+
+FileStep picture_file_step(PictureFile& file, const Settings& settings, ScreenDevice& s) {
+    switch (file.stage) {
+    case FileStage::kKeyWait:
+        file.stage = FileStage::kPicture;
+        return FileStep::kKeyWait;
+    case FileStage::kPicture:
+        if (picture_file_show_next(file, settings, s)) {
+            if (file.is_p_file) file.stage = FileStage::kKeyWait;
+            return FileStep::kPictureDrawn;
+        }
+        file.stage = FileStage::kEnd;
+        return FileStep::kFileEnd;
+    case FileStage::kEnd: break;
+    }
+    return FileStep::kOver;
 }
 
 int32_t decode_picture_file(const uint8_t* bytes, size_t size, const Settings& settings, ScreenDevice& s) {

@@ -17,7 +17,7 @@
 #pragma once
 
 #include "base/picture_input.h"
-#include "load/file_buffer.h"
+#include "host/file_buffer.h"
 
 #include <cstdint>
 

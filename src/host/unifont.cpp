@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -22,9 +24,10 @@ Status load_unifont(GlyphFont& font) {
 Status load_glyph_file(const std::string& path, GlyphFont& font) {
     std::ifstream in(path);
     if (!in) return failed(path + ": " + std::strerror(errno));
+    const std::string hex{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     GlyphFont read;
     read.glyphs.reserve(65536);
-    if (add_hex_glyphs(read, in) == 0) return failed(path + ": no glyphs in it");
+    if (add_hex_glyphs(read, hex) == 0) return failed(path + ": no glyphs in it");
     font = std::move(read);
     return succeeded();
 }

@@ -1,7 +1,7 @@
 // Reading Unifont's .hex glyph lines.
 #include "render/glyph_font.h"
 
-#include <string>
+#include <string_view>
 
 namespace {
 
@@ -14,9 +14,9 @@ int hex_digit(char c) {
 }
 
 // Reads one line into a glyph; false for a line that is not a glyph.
-bool parse_line(const std::string& line, char32_t& code, Glyph& glyph) {
+bool parse_line(std::string_view line, char32_t& code, Glyph& glyph) {
     const size_t colon = line.find(':');
-    if (colon == std::string::npos || colon == 0 || colon > 8) return false;
+    if (colon == std::string_view::npos || colon == 0 || colon > 8) return false;
     code = 0;
     for (size_t i = 0; i < colon; ++i) {
         const int d = hex_digit(line[i]);
@@ -42,13 +42,16 @@ bool parse_line(const std::string& line, char32_t& code, Glyph& glyph) {
 
 }  // namespace
 
-size_t add_hex_glyphs(GlyphFont& font, std::istream& hex) {
+size_t add_hex_glyphs(GlyphFont& font, std::string_view hex) {
     size_t count = 0;
-    std::string line;
     char32_t code;
     Glyph glyph;
-    while (std::getline(hex, line))
+    while (!hex.empty()) {
+        const size_t end = hex.find('\n');
+        const std::string_view line = hex.substr(0, end);
+        hex.remove_prefix(end == std::string_view::npos ? hex.size() : end + 1);
         if (parse_line(line, code, glyph)) font.glyphs[code] = glyph, ++count;
+    }
     return count;
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
+#include <string_view>
 #include <unordered_map>
 
 struct Glyph {
@@ -18,7 +18,7 @@ struct GlyphFont {
 
 // Adds every glyph line of .hex text to the font (a later glyph of a character replaces
 // an earlier one); lines that are no glyph are passed over. The number of glyphs read.
-size_t add_hex_glyphs(GlyphFont& font, std::istream& hex);
+size_t add_hex_glyphs(GlyphFont& font, std::string_view hex);
 
 // The glyph of a character, or nullptr when the font has none.
 const Glyph* find_glyph(const GlyphFont& font, char32_t c);

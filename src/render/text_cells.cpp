@@ -1,9 +1,8 @@
 // The text screen's cells as shown: the function-key row and code page 932 characters.
 #include "render/text_cells.h"
 
-#include <iconv.h>
-
-#include <unordered_map>
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -33,20 +32,15 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-// Converts one code page 932 character (one or two bytes) to Unicode through iconv.
-char32_t convert(const char* bytes, size_t length) {
-    static iconv_t cd = iconv_open("UTF-32LE", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return U'\uFFFD';
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char out[8];
-    char* in = const_cast<char*>(bytes);
-    char* dst = out;
-    size_t in_left = length, out_left = sizeof out;
-    if (iconv(cd, &in, &in_left, &dst, &out_left) == static_cast<size_t>(-1) || in_left != 0 || out_left != 4)
-        return U'\uFFFD';
-    const auto* u = reinterpret_cast<const unsigned char*>(out);
-    return static_cast<char32_t>(u[0] | u[1] << 8 | u[2] << 16 | u[3] << 24);
-}
+// Code page 932 as the text screen's cells hold it: each code that stands for one
+// character, with that character, in code order.
+struct Cp932Character {
+    uint16_t code;
+    uint16_t character;
+};
+constexpr Cp932Character kCp932[] = {
+#include "render/cp932_table.inc"
+};
 
 }  // namespace
 
@@ -67,13 +61,9 @@ TextRow shown_text_row(const TextScreen& t, int row) {
 }
 
 char32_t cell_character(const TextCell& cell) {
-    static std::unordered_map<uint16_t, char32_t> known;
-    const auto found = known.find(cell.code);
-    if (found != known.end()) return found->second;
-    const char bytes[2] = {static_cast<char>(cell.code >> 8), static_cast<char>(cell.code & 0xFF)};
-    const char32_t c = cell.code > 0xFF ? convert(bytes, 2) : convert(bytes + 1, 1);
-    known.emplace(cell.code, c);
-    return c;
+    const auto* found = std::lower_bound(std::begin(kCp932), std::end(kCp932), cell.code,
+                                         [](const Cp932Character& c, uint16_t code) { return c.code < code; });
+    return found != std::end(kCp932) && found->code == cell.code ? found->character : U'\uFFFD';
 }
 
 std::string text_row_utf8(const TextScreen& t, int row) {

@@ -1,5 +1,6 @@
 // The in-process library on its own: picture files decoded into a screen held in memory,
-// with nothing of the host. This executable links zrvl_core and GoogleTest only.
+// with nothing of the host. This executable links zrvl_core and GoogleTest only; it also
+// looks at what the archive and libzrvl's two libraries ask of the host and offer.
 #include "core/core.h"
 #include "support/row_name.h"
 
@@ -122,20 +123,61 @@ TEST(CoreLibraryFile, NeedsNoDeviceFileAndPrintsNothing) {
     unsetenv("PC98_SCREEN");
 }
 
-// The archive's undefined symbols: none of the host's ways to end a program, print, catch
-// signals, drive a terminal, open files or start programs.
-TEST(CoreLibraryArchive, AsksNothingOfTheHost) {
-    FILE* nm = popen("nm -u --format=just-symbols '" ZRVL_CORE_ARCHIVE "'", "r");
-    ASSERT_NE(nm, nullptr);
-    std::vector<std::string> undefined;
+// A command's output lines.
+std::vector<std::string> output_lines(const std::string& command) {
+    std::vector<std::string> lines;
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) return lines;
     char line[512];
-    while (std::fgets(line, sizeof line, nm)) undefined.emplace_back(line, std::strcspn(line, "\n"));
-    ASSERT_EQ(pclose(nm), 0);
+    while (std::fgets(line, sizeof line, out)) lines.emplace_back(line, std::strcspn(line, "\n"));
+    EXPECT_EQ(pclose(out), 0) << command;
+    return lines;
+}
+
+struct LibraryCase {
+    const char* name;
+    const char* path;
+};
+
+class LibraryFile : public testing::TestWithParam<LibraryCase> {};
+
+// The undefined symbols: none of the host's ways to end a program, print, catch signals,
+// drive a terminal, open or read files, convert characters or start programs.
+TEST_P(LibraryFile, AsksNothingOfTheHost) {
+    const std::vector<std::string> undefined =
+        output_lines(std::string("nm -u --format=just-symbols '") + GetParam().path + "'");
     ASSERT_FALSE(undefined.empty());
+    const auto named = [&](const std::string& host) {
+        // In the shared library a name carries the version of the C library it binds to.
+        return std::count_if(undefined.begin(), undefined.end(),
+                             [&](const std::string& u) { return u == host || u.starts_with(host + "@"); });
+    };
     for (const char* host : {"exit", "_exit", "abort", "signal", "sigaction", "raise", "kill", "tcsetattr", "tcgetattr",
                              "isatty", "open", "open64", "openat", "fopen", "fopen64", "mmap", "mmap64", "printf",
-                             "fprintf", "puts", "fputs", "fwrite", "write", "perror", "getenv", "posix_spawn", "fork"})
-        EXPECT_EQ(std::count(undefined.begin(), undefined.end(), host), 0) << host;
+                             "fprintf", "puts", "fputs", "fwrite", "write", "perror", "getenv", "posix_spawn", "fork",
+                             "fstat", "fstat64", "stat", "read", "fread", "fclose", "fileno", "iconv_open", "iconv",
+                             "iconv_close"})
+        EXPECT_EQ(named(host), 0) << host;
+    for (const std::string& u : undefined) EXPECT_EQ(u.find("basic_istream"), std::string::npos) << u;
+    for (const std::string& u : undefined) EXPECT_EQ(u.find("basic_ifstream"), std::string::npos) << u;
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, LibraryFile,
+                         testing::Values(LibraryCase{.name = "core archive", .path = ZRVL_CORE_ARCHIVE},
+                                         LibraryCase{.name = "static library", .path = ZRVL_STATIC_LIBRARY},
+                                         LibraryCase{.name = "shared library", .path = ZRVL_SHARED_LIBRARY}),
+                         RowName());
+
+// What the shared library offers its callers: the API's names alone, under its version.
+TEST(SharedLibrary, ExportsOnlyTheNamesOfTheApi) {
+    std::vector<std::string> exported =
+        output_lines("nm -D --defined-only --format=just-symbols '" ZRVL_SHARED_LIBRARY "'");
+    ASSERT_FALSE(exported.empty());
+    for (std::string& name : exported) {
+        name.erase(std::min(name.find('@'), name.size()));  // the version the name is bound to
+        EXPECT_TRUE(name.starts_with("zrvl_") || name == "ZRVL_1") << name;
+    }
+    EXPECT_EQ(std::count(exported.begin(), exported.end(), "zrvl_open"), 1);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ struct UsageFault {
 
 const UsageFault kUsageFaults[] = {
     {"magdsave", {"-s0,0,639", "PIC.MAG"}, "the area must be -sX1,Y1,X2,Y2"},
+    {"pc98disk", {"ls"}, "IMAGE is needed"},
     {"pc98screen", {"frobnicate"}, "unknown command 'frobnicate'"},
     {"pc98view", {"--scale", "9"}, "--scale takes a number from 1 to 8"},
     {"pngdsave", {"-s0,0,639,399"}, "takes two arguments"},

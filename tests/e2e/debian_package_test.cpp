@@ -1,8 +1,9 @@
-// The Debian package that cpack -G DEB makes from the build: the files of an install
-// under /usr, the packages of every shared library the programs need and Unifont's, the
-// project's version, the desktop's files where the machine's triggers look, lintian's
-// verdict, and a zrvl that, installed with dpkg into a root of its own, shows the
-// samples. Only where dpkg-deb exists.
+// The Debian packages that cpack -G DEB makes from the build: between them the files of
+// an install under /usr; zrvl's the packages of every shared library the programs need
+// and Unifont's, the project's version, the desktop's files where the machine's triggers
+// look, and a zrvl that, installed with dpkg into a root of its own, shows the samples;
+// libzrvl1 and libzrvl-dev the library; lintian's verdict on each. Only where dpkg-deb
+// exists.
 #include "support/install_prefix.h"
 #include "support/process.h"
 
@@ -37,32 +38,51 @@ protected:
                         {.time_limit = 300});
         ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
         for (const std::string& f : files_under(out.path))
-            if (f.find('/') == std::string::npos && f.size() > 4 && f.substr(f.size() - 4) == ".deb") deb = out.file(f);
+            if (f.find('/') == std::string::npos && f.size() > 4 && f.substr(f.size() - 4) == ".deb")
+                debs.push_back(out.file(f));
+        deb = package_file("zrvl");
         ASSERT_FALSE(deb.empty()) << r.out;
     }
 
-    // A control field of the package.
-    std::string field(const std::string& name) {
-        const ProcessResult r = run_process("/usr/bin/dpkg-deb", {"--field", deb, name});
+    // The file of the package of that name, or "".
+    std::string package_file(const std::string& package) {
+        for (const std::string& file : debs)
+            if (field("Package", file) == package) return file;
+        return "";
+    }
+
+    // A control field of the program package, or of the package file given.
+    std::string field(const std::string& name, const std::string& file = "") {
+        const ProcessResult r = run_process("/usr/bin/dpkg-deb", {"--field", file.empty() ? deb : file, name});
         EXPECT_EQ(r.exit_code, 0) << r.err;
         return r.out.substr(0, r.out.find_last_not_of('\n') + 1);
     }
 
     TempDir out;
-    std::string deb;
+    std::vector<std::string> debs;  // every package made
+    std::string deb;                // zrvl's
 };
 
-TEST_F(DebianPackage, HoldsTheInstalledFilesUnderUsrWithTheProjectsVersion) {
-    EXPECT_EQ(field("Package"), "zrvl");
-    EXPECT_EQ(field("Version"), ZRVL_VERSION);
-    EXPECT_NE(field("Description"), "");
-    // dpkg-deb --contents lists "perms owner size date time ./path"; the files, not directories.
+// The files a package holds, not its directories, as paths without the leading "./".
+std::vector<std::string> package_contents(const std::string& deb) {
+    // dpkg-deb --contents lists "perms owner size date time ./path", a link as "./path -> target".
     const ProcessResult contents = run_process("/usr/bin/dpkg-deb", {"--contents", deb});
-    ASSERT_EQ(contents.exit_code, 0) << contents.err;
-    std::vector<std::string> packaged;
+    EXPECT_EQ(contents.exit_code, 0) << contents.err;
+    std::vector<std::string> files;
     for (const std::string& line : lines_of(contents.out)) {
         const std::string path = line.substr(line.find("./") + 2);
-        if (line[0] != 'd') packaged.push_back(path);
+        if (line[0] != 'd') files.push_back(path.substr(0, path.find(" -> ")));
+    }
+    return files;
+}
+
+TEST_F(DebianPackage, HoldTheInstalledFilesUnderUsrWithTheProjectsVersion) {
+    ASSERT_EQ(debs.size(), 3u);
+    std::vector<std::string> packaged;
+    for (const std::string& file : debs) {
+        EXPECT_EQ(field("Version", file), ZRVL_VERSION) << file;
+        EXPECT_NE(field("Description", file), "") << file;
+        for (const std::string& f : package_contents(file)) packaged.push_back(f);
     }
     std::sort(packaged.begin(), packaged.end());
     InstallPrefix install;
@@ -182,9 +202,40 @@ TEST_F(DebianPackage, ItsThumbnailerRunsThePackagedZrvthumb) {
         << entry.out << entry.err;
 }
 
+// libzrvl1: the shared library under its soname, known to dpkg-shlibdeps through its shlibs
+// file; libzrvl-dev: what a program is built with, for exactly that library.
+TEST_F(DebianPackage, LibraryPackagesHoldTheSharedLibraryAndWhatProgramsAreBuiltWith) {
+    const std::string library = package_file("libzrvl1"), development = package_file("libzrvl-dev");
+    ASSERT_NE(library, "");
+    ASSERT_NE(development, "");
+    EXPECT_EQ(field("Section", library), "libs");
+    const ProcessResult shlibs = run_process("/usr/bin/dpkg-deb", {"--info", library, "shlibs"});
+    EXPECT_EQ(shlibs.out, "libzrvl 1 libzrvl1 (= " ZRVL_VERSION ")\n") << shlibs.err;
+    const ProcessResult triggers = run_process("/usr/bin/dpkg-deb", {"--info", library, "triggers"});
+    EXPECT_EQ(triggers.out, "activate-noawait ldconfig\n") << triggers.err;
+    const std::string lib = "usr/" ZRVL_INSTALL_LIBDIR "/";
+    const std::vector<std::string> held = package_contents(library);
+    EXPECT_EQ(std::count(held.begin(), held.end(), lib + "libzrvl.so.1"), 1);
+    EXPECT_EQ(std::count(held.begin(), held.end(), lib + "libzrvl.so"), 0) << "the link to build with is -dev's";
+    EXPECT_EQ(package_names(field("Depends", development)), std::set<std::string>({"libzrvl1"}));
+    EXPECT_EQ(field("Depends", development), "libzrvl1 (= " ZRVL_VERSION ")");
+    const std::vector<std::string> dev = package_contents(development);
+    for (const std::string& f : {std::string("usr/include/zrvl/zrvl.h"), lib + "libzrvl.so", lib + "libzrvl.a",
+                                 lib + "pkgconfig/zrvl.pc", lib + "cmake/zrvl/zrvlConfig.cmake"})
+        EXPECT_EQ(std::count(dev.begin(), dev.end(), f), 1) << f;
+    // pkg-config leaves out the flags of a system prefix only when the file names it as such.
+    const ProcessResult tar = run_process("/usr/bin/dpkg-deb", {"--fsys-tarfile", development});
+    const ProcessResult pc = run_process("/usr/bin/tar", {"-xO", "./" + lib + "pkgconfig/zrvl.pc"}, {.input = tar.out});
+    EXPECT_TRUE(pc.out.starts_with("prefix=/usr\n")) << pc.out << pc.err;
+    const std::vector<std::string> programs = package_contents(deb);
+    for (const std::string& f : programs) EXPECT_EQ(f.find("libzrvl"), std::string::npos) << f;
+}
+
 TEST_F(DebianPackage, LintianFindsNoErrorAndNoWarning) {
     ASSERT_EQ(access("/usr/bin/lintian", X_OK), 0) << "no lintian here: scripts/setup installs it";
-    const ProcessResult r = run_process("/usr/bin/lintian", {"--fail-on", "error,warning", deb}, {.time_limit = 300});
+    std::vector<std::string> args = {"--fail-on", "error,warning"};
+    args.insert(args.end(), debs.begin(), debs.end());
+    const ProcessResult r = run_process("/usr/bin/lintian", args, {.time_limit = 300});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     for (const std::string& line : lines_of(r.out))
         EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;

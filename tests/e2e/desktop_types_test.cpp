@@ -27,7 +27,15 @@ struct Files {
         write_file(dir.file("hello.p"), kPascal);
         write_file(dir.file("HELLO.P"), kPascal);
         write_file(dir.file("BETA.P"), beta_header(32, 168, 16, 64) + std::string(16 * 64 * 4, '\x0f'));
+        write_file(dir.file("SHOT.MAG"), tiny_mag(16, 3, "\x01\x23\x45\x67"));
+        write_file(dir.file("shot.mag"), tiny_mag(16, 3, "\x01\x23\x45\x67"));
+        write_file(dir.file("SHOT"), tiny_mag(16, 3, "\x01\x23\x45\x67"));
         write_file(dir.file("LEFT.ZRV"), zrv_header(0, -1, 3, 2, 8) + zrv_literals(std::string(64, 'x')));
+        const std::string nhd = std::string("T98HDDIMAGE.R0", 15) + std::string(497, '\0');
+        for (const char* name : {"GAME.FDI", "game.d88", "GAME.HDM", "GAME.HDI", "GAME.IMG"})
+            write_file(dir.file(name), std::string(4096, '\0'));
+        write_file(dir.file("GAME.NHD"), nhd);
+        write_file(dir.file("DISK"), nhd);
         // Text that begins with a tag.
         write_file(dir.file("NOTES"), "beta testers: thanks to all who wrote in\n");
         write_file(dir.file("TODO"), "zrv notes\n- the long counts\n");
@@ -92,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         MagicCase{.name = "zrv without palette left of the screen",
                   .file = "LEFT.ZRV",
                   .says = "PC-9801 picture file (.ZRV/.P), first picture zrv, 16 x 8 at -8,3"},
-        MagicCase{.name = "P of raw tiles has no signature", .file = "TILES.P", .says = "data"}),
+        MagicCase{.name = "P of raw tiles has no signature", .file = "TILES.P", .says = "data"},
+        MagicCase{.name = "MAG", .file = "SHOT.MAG", .says = "MAG picture (MAKI02), machine PC98"}),
     RowName());
 
 TEST_F(FileMagic, GivesTheMimeTypeAndTheExtensions) {
@@ -159,6 +168,16 @@ std::vector<TypeCase> type_cases() {
         row("P with a header", "MIXED.P", "image/x-zrv-p");
         row("P with a beta header", "BETA.P", "image/x-zrv-p");
         row("P of raw tiles by its name", "TILES.P", "image/x-zrv-p");
+        row("MAG", "SHOT.MAG", "image/x-mag");
+        row("mag in lower case", "shot.mag", "image/x-mag");
+        row("MAG by its content without a name", "SHOT", "image/x-mag");
+        row("FDI floppy image", "GAME.FDI", "application/x-pc98-floppy-image");
+        row("D88 in lower case", "game.d88", "application/x-pc98-floppy-image");
+        row("HDM floppy image", "GAME.HDM", "application/x-pc98-floppy-image");
+        row("HDI hard disk image", "GAME.HDI", "application/x-pc98-hard-disk-image");
+        row("NHD hard disk image", "GAME.NHD", "application/x-pc98-hard-disk-image");
+        row("NHD header without a name", "DISK", "application/x-pc98-hard-disk-image");
+        row("IMG stays the database's raw disk image", "GAME.IMG", "application/x-raw-disk-image");
         row("Pascal source", "hello.p", "text/x-pascal");
         row("picture named in lower case p is Pascal by its name", "mixed.p", "text/x-pascal");
         row("text beginning with beta is text", "NOTES", "text/plain");

@@ -18,8 +18,9 @@ namespace {
 const std::vector<std::string> kSamples = {"CARD.ZRV", "LANDSCAP.ZRV", "MIXED.P", "TILES.P"};
 
 // What an install puts under its prefix: each program with its page and completion, the
-// device's page, the samples, the copyright file and the changelog, and the desktop's
-// file types, file(1) magic, thumbnailer and GdkPixbuf module.
+// device's page, the samples, the copyright file and the changelog, the desktop's file
+// types, file(1) magic, thumbnailer and GdkPixbuf module, and libzrvl with its headers,
+// pkg-config file and CMake package, and the copyright file and changelog of its packages.
 std::vector<std::string> expected_files() {
     std::vector<std::string> files = {"share/man/man5/pc98screen.5.gz",
                                       "share/doc/zrvl/changelog.gz",
@@ -34,11 +35,20 @@ std::vector<std::string> expected_files() {
         files.push_back("share/man/man1/" + p + ".1.gz");
     }
     for (const std::string& s : kSamples) files.push_back("share/zrvl/samples/" + s);
+    const std::string lib = ZRVL_INSTALL_LIBDIR;
+    for (const char* f : {"include/zrvl/zrvl.h", "include/zrvl/zrvl.hpp", "share/doc/libzrvl1/changelog.gz",
+                          "share/doc/libzrvl1/copyright", "share/doc/libzrvl-dev/changelog.gz",
+                          "share/doc/libzrvl-dev/copyright"})
+        files.push_back(f);
+    for (const char* f : {"libzrvl.a", "libzrvl.so", "libzrvl.so.1", "libzrvl.so." ZRVL_VERSION, "pkgconfig/zrvl.pc",
+                          "cmake/zrvl/zrvlConfig.cmake", "cmake/zrvl/zrvlConfigVersion.cmake",
+                          "cmake/zrvl/zrvlTargets.cmake", "cmake/zrvl/zrvlTargets-" ZRVL_BUILD_CONFIG ".cmake"})
+        files.push_back(lib + "/" + f);
     std::sort(files.begin(), files.end());
     return files;
 }
 
-TEST(Install, PutsExactlyTheProgramsSamplesManualPagesCompletionAndDesktopFiles) {
+TEST(Install, PutsExactlyTheProgramsSamplesManualPagesCompletionDesktopFilesAndLibrary) {
     InstallPrefix install;
     EXPECT_EQ(files_under(install.dir.path), expected_files());
     for (const std::string& s : kSamples)

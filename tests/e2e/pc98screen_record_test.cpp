@@ -1,5 +1,6 @@
-// pc98screen record end to end: the GIFs decoded back with giflib, frame by frame, against
-// pc98screen png of the same states; the fade's steps, a .P file's pictures, the ways a
+// pc98screen record end to end: the GIFs decoded back with giflib, frame by frame and
+// composed as a player composes them, against pc98screen png of the same states; the
+// sample card's fade in the machine's time, a .P file's pictures, the ways a
 // recording ends (each leaving a whole file and no temporary one), the command run beside
 // it, and the refusals.
 #include "palette/output.h"
@@ -11,6 +12,7 @@
 #include "support/pty.h"
 #include "support/row_name.h"
 #include "support/screen_pixels.h"
+#include "support/webp_file.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -28,9 +31,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kFrameRate = 56.42;
-
-// The colours a frame's table holds for a palette: each entry v shown as v x 17.
-std::vector<std::array<uint8_t, 3>> colours_of(const Palette& palette) { return shown_colors(palette); }
 
 // Colour bars of all 16 indices over the whole screen, so that every palette entry shows.
 void draw_bars(ScreenDevice& s) {
@@ -82,60 +82,130 @@ bool partial_left(const std::string& dir) {
     return found;
 }
 
-// The loader run by the recording waits for a key: the device names it, it is blocked
-// polling, and the key it was last given is taken.
-bool loader_waits(const ScreenDevice& s) {
-    const uint32_t waiter = __atomic_load_n(&s.key_waiter, __ATOMIC_SEQ_CST);
-    return waiter != 0 && key_queue_count(s.keys) == 0 && blocked_polling(static_cast<pid_t>(waiter));
+// The screens the device shows through `zrvl -C -K0 CARD.ZRV`'s fade, as pc98screen png
+// draws them: the card at 100 %, then each step that changes what shows, with the step's
+// number (a step a display frame).
+struct FadeScreen {
+    int step;
+    RgbPicture picture;
+};
+std::vector<FadeScreen> card_fade_screens() {
+    DeviceDir dev;
+    write_file(dev.dir.file("CARD.ZRV"), read_file(std::string(ZRVL_SOURCE_DIR) + "/samples/CARD.ZRV"));
+    EXPECT_EQ(dev.run("zrvl", {"-C", "CARD.ZRV"}).exit_code, 0);
+    const std::vector<Palette> steps = fade_steps(read_palette_registers(dev.screen()));
+    std::vector<FadeScreen> screens;
+    for (size_t step = 0; step < steps.size(); ++step) {
+        write_palette_registers(dev.screen(), steps[step]);
+        RgbPicture picture = screen_png(dev);
+        if (screens.empty() || picture.rgb != screens.back().picture.rgb)
+            screens.push_back({static_cast<int>(step), std::move(picture)});
+    }
+    return screens;
 }
 
-// Hundredths of a second in a number of display frames.
-double centiseconds(int frames) { return frames * 100 / kFrameRate; }
+bool all_black(const RgbPicture& p) {
+    for (const auto& c : p.rgb)
+        if (c[0] || c[1] || c[2]) return false;
+    return true;
+}
 
-// -K0's closing fade writes 20 steps, the first the palette already shown; each of the 19
-// others is a frame of its own in its exact colours. Each but the last is shown one display
-// frame, the delays (hundredths of a second) carrying their rounding so that together they
-// last 18 frames; the last lasts until the recording sees the loader end.
-TEST(Pc98ScreenRecord, AFadeHasAFrameAStepInItsColoursAndLastsItsFrames) {
-    DeviceDir dev;
-    ScreenDevice& s = dev.screen();
-    draw_bars(s);
-    const Palette palette = distinct_palette();
-    write_file(dev.dir.file("P.ZRV"), tiny_zrv(0, 0, std::string("\x0f\x0f\x0f\x0f", 4), palette_bytes(palette)));
-    const std::vector<Palette> steps = fade_steps(palette);
-    ASSERT_EQ(steps.size(), 20u);
-    for (size_t i = 1; i < steps.size(); ++i) ASSERT_NE(palette_bytes(steps[i]), palette_bytes(steps[i - 1]));
-
-    const ProcessResult r =
-        dev.run("pc98screen", {"record", "--run", "fade.gif", "--", bin_path("zrvl"), "-K0", "P.ZRV"}, "x");
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    const GifRead gif = read_gif(dev.dir.file("fade.gif"));
-    ASSERT_EQ(gif.error, "");
-    EXPECT_EQ(gif.width, 640);
-    EXPECT_EQ(gif.height, 400);
-    EXPECT_TRUE(gif.loops);
-    // The picture at 100 %, then one frame a visible step, and nothing after.
-    size_t first = gif.frames.size();
-    for (size_t i = 0; i < gif.frames.size(); ++i)
-        if (gif.frames[i].colours == colours_of(steps[0])) first = i;
-    ASSERT_LT(first, gif.frames.size());
-    ASSERT_EQ(gif.frames.size() - first, steps.size()) << "frames from the picture at 100 % on";
-    int fade_cs = 0;
-    for (size_t step = 1; step < steps.size(); ++step) {
-        const GifFrameRead& frame = gif.frames[first + step];
-        EXPECT_EQ(frame.colours, colours_of(steps[step])) << "step " << step;
-        if (step + 1 < steps.size()) {
-            EXPECT_TRUE(frame.delay == 1 || frame.delay == 2) << "step " << step << ": " << frame.delay;
-            fade_cs += frame.delay;
-        } else {
-            EXPECT_GE(frame.delay, 1) << "the last step";
-        }
-        write_palette_registers(s, steps[step]);
-        EXPECT_EQ(frame.shown.rgb, screen_png(dev).rgb) << "step " << step;
+// A recording's frames as a player shows them, and how long each lasts in milliseconds:
+// a GIF's or a WebP's, by the name.
+struct PlayedFrame {
+    RgbPicture shown;
+    int ms = 0;
+};
+std::vector<PlayedFrame> played_frames(const std::string& path) {
+    std::vector<PlayedFrame> frames;
+    if (path.size() > 5 && path.substr(path.size() - 5) == ".webp") {
+        WebpRead webp = read_webp(path);
+        EXPECT_EQ(webp.error, "");
+        EXPECT_EQ(webp.loop_count, 0) << "looping forever";
+        for (WebpFrameRead& f : webp.frames) frames.push_back({std::move(f.shown), f.duration_ms});
+    } else {
+        GifRead gif = read_gif(path);
+        EXPECT_EQ(gif.error, "");
+        EXPECT_TRUE(gif.loops);
+        for (GifFrameRead& f : gif.frames) frames.push_back({std::move(f.shown), 10 * f.delay});
     }
-    EXPECT_LE(std::abs(fade_cs - centiseconds(18)), 1.0) << fade_cs;
+    return frames;
+}
+
+// pc98screen record of `zrvl -C -K0 samples/CARD.ZRV` (a key at once, then the closing
+// fade of a step every display frame), for exactly 2 s (the loader is held 3 s, and no
+// pause is cut): every frame's delay one players honour, the whole recording its 2 s within
+// a display frame, and from the card on every frame, composed as a player composes it, a
+// screen the device showed: the steps in order, none skipped but single ones (or none with
+// --every-frame, or in a WebP), the last one black, each beginning within a display frame
+// of the machine's step (within a millisecond in a WebP).
+struct FadeRecording {
+    const char* name;
+    std::string file;
+    std::vector<std::string> options;
+    int shortest_ms;     // the shortest delay allowed
+    int longest_leap;    // the most screens of the fade from one frame to the next
+    double within_ms;    // how near each frame begins to its step, and the end to the machine's
+};
+
+class Pc98ScreenRecordFade : public testing::TestWithParam<FadeRecording> {};
+
+TEST_P(Pc98ScreenRecordFade, TheCardsFadeInTheMachinesTime) {
+    const FadeRecording& c = GetParam();
+    const std::vector<FadeScreen> screens = card_fade_screens();
+    ASSERT_GE(screens.size(), 15u);
+    ASSERT_TRUE(all_black(screens.back().picture));
+
+    DeviceDir dev;
+    write_file(dev.dir.file("CARD.ZRV"), read_file(std::string(ZRVL_SOURCE_DIR) + "/samples/CARD.ZRV"));
+    std::vector<std::string> args = {"record", c.file, "--max=2", "--max-pause=3"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"--run", "--", "sh", "-c", "\"$0\" -C -K0 CARD.ZRV && sleep 3", bin_path("zrvl")});
+    const ProcessResult r = dev.run("pc98screen", args, "x");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<PlayedFrame> frames = played_frames(dev.dir.file(c.file));
+    ASSERT_FALSE(frames.empty());
+    EXPECT_TRUE(all_black(frames.front().shown)) << "the screen as it was";
+
+    const double display_frame_ms = 1000 / kFrameRate;
+    int begin = 0;
+    int last_screen = -1;
+    std::vector<double> offsets;  // each step's frame begin less its step's, in milliseconds
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_GE(frames[i].ms, c.shortest_ms) << "frame " << i;
+        int screen = -1;
+        for (size_t n = 0; n < screens.size(); ++n)
+            if (frames[i].shown.rgb == screens[n].picture.rgb) screen = static_cast<int>(n);
+        if (last_screen >= 0) {  // from the card on
+            ASSERT_GT(screen, last_screen) << "frame " << i << " is no later step of the fade";
+            EXPECT_LE(screen - last_screen, c.longest_leap) << "frame " << i;
+        }
+        if (last_screen >= 0 && screen > 0) offsets.push_back(begin - screens[screen].step * display_frame_ms);
+        if (last_screen >= 0 || screen == 0) last_screen = screen;
+        begin += frames[i].ms;
+    }
+    EXPECT_EQ(last_screen, static_cast<int>(screens.size()) - 1) << "the recording ends black";
+    EXPECT_LE(std::abs(begin - std::llround(2 * kFrameRate) * display_frame_ms), c.within_ms) << begin;
+    // The steps begin a display frame apart from the fade's start, some display frame n:
+    // each frame within `within_ms` of its step's moment.
+    ASSERT_FALSE(offsets.empty());
+    const auto [least, most] = std::minmax_element(offsets.begin(), offsets.end());
+    bool some_start = false;
+    for (int n = 0; n * display_frame_ms <= *least + c.within_ms; ++n)
+        some_start |= std::abs(n * display_frame_ms - *least) <= c.within_ms && std::abs(n * display_frame_ms - *most) <= c.within_ms;
+    EXPECT_TRUE(some_start) << "frame begins spread from " << *least << " to " << *most << " ms after their steps";
     EXPECT_FALSE(partial_left(dev.dir.path));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, Pc98ScreenRecordFade,
+    testing::Values(FadeRecording{.name = "gif", .file = "fade.gif", .options = {}, .shortest_ms = 20, .longest_leap = 2,
+                                  .within_ms = 1000 / kFrameRate},
+                    FadeRecording{.name = "gif with every frame", .file = "fade.gif", .options = {"--every-frame"},
+                                  .shortest_ms = 10, .longest_leap = 1, .within_ms = 1000 / kFrameRate},
+                    FadeRecording{.name = "webp", .file = "fade.webp", .options = {}, .shortest_ms = 17, .longest_leap = 1,
+                                  .within_ms = 1}),
+    RowName());
 
 // A .P file with a key typed for each wait: a frame a picture, each the screen as
 // pc98screen png shows it after the loader has shown the file up to that picture.
@@ -206,7 +276,7 @@ TEST(Pc98ScreenRecord, ShapeScaleAndTextAsPngDrawsThem) {
     ASSERT_EQ(gif.frames.size(), 1u);
     EXPECT_EQ(gif.width, 1280);
     EXPECT_EQ(gif.height, 960);
-    EXPECT_EQ(gif.frames[0].colours.size(), 32u);  // 16 and the 8 text colours, in a table of 32
+    EXPECT_TRUE(gif.frames[0].colours.empty());  // its 16 and the 8 text colours in the global table
     EXPECT_EQ(gif.frames[0].shown.rgb, screen_png(dev, {"--scale=2", "--aspect=4:3", "--text"}).rgb);
 }
 

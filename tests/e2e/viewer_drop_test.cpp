@@ -1,7 +1,9 @@
 // Files dropped on the viewer's window, as a file manager drops them (XDND, spoken by a
 // helper of the test's own): a .ZRV or .P file is shown as `zrvl -C -K FILE` shows it on
 // the viewer's device, and a key typed in the window ends its wait; files dropped while
-// one is shown wait their turn; a file of another kind is passed over with a line.
+// one is shown wait their turn; a file of another kind is passed over with a line; a
+// dropped disk image stands for its picture files.
+#include "support/disk_images.h"
 #include "support/screen_dump.h"
 #include "support/viewer_desk.h"
 #include "support/x_drop.h"
@@ -83,6 +85,22 @@ TEST_F(ViewerDrop, AFileOfAnotherKindIsPassedOverWithALine) {
     EXPECT_NE(desk.viewer.out().find("pc98view: " + desk.dev.dir.file("notes.txt") + ": not a .ZRV or .P file"),
               std::string::npos)
         << desk.viewer.out();
+}
+
+// A 2HD floppy image holding CARD.ZRV in a directory, and a text file.
+TEST_F(ViewerDrop, ADiskImageStandsForItsPictureFiles) {
+    const std::string card = read_file(desk.dev.dir.file("CARD.ZRV"));
+    write_file(desk.dev.dir.file("GAME.HDM"),
+               make_fat(desk.dev.dir, 1232, 1024, {"-F", "12"}, {{"README.TXT", "text"}, {"GAME/CARD.ZRV", card}}));
+    write_file(desk.dev.dir.file("EMPTY.HDM"), make_fat(desk.dev.dir, 1232, 1024, {"-F", "12"}, {{"README.TXT", "text"}}));
+    ASSERT_TRUE(drop("EMPTY.HDM"));
+    EXPECT_TRUE(desk.title_says("EMPTY.HDM: a disk image without .ZRV or .P files; not shown", true));
+    ASSERT_TRUE(drop("GAME.HDM"));
+    EXPECT_TRUE(desk.title_says("showing CARD.ZRV", true));
+    EXPECT_TRUE(desk.title_says("waiting for a key", true));
+    EXPECT_EQ(dump(), shown_alone("CARD.ZRV"));
+    desk.x.press(desk.window, {"space"});
+    EXPECT_TRUE(desk.title_says("showing", false));
 }
 
 }  // namespace

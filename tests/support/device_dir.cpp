@@ -1,6 +1,7 @@
 #include "support/device_dir.h"
 
 #include "host/device_file.h"
+#include "support/child.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -31,4 +32,9 @@ ProcessOptions DeviceDir::options(const std::string& input) const {
 ProcessResult DeviceDir::run(const std::string& program, const std::vector<std::string>& args,
                              const std::string& input) const {
     return run_process(program, args, options(input));
+}
+
+bool loader_waits(const ScreenDevice& s) {
+    const uint32_t waiter = __atomic_load_n(&s.key_waiter, __ATOMIC_SEQ_CST);
+    return waiter != 0 && key_queue_count(s.keys) == 0 && blocked_polling(static_cast<pid_t>(waiter));
 }

@@ -13,6 +13,10 @@
 // with the reason in `error`.
 ScreenDevice* map_device_file(const std::string& path, std::string& error);
 
+// Whether a loader on the device waits for a key: the device names it, it is blocked
+// polling, and the key it was last given is taken.
+bool loader_waits(const ScreenDevice& s);
+
 class DeviceDir {
 public:
     DeviceDir() = default;

@@ -1,5 +1,7 @@
 // Animated GIFs read back with giflib, frame by frame: each frame's rectangle, its own
-// colour table and delay, and the whole picture as it shows once the frame is drawn.
+// colour table, delay and transparent index, and the whole picture as a player shows it
+// once the frame is drawn (transparent pixels leave what was there; the disposal of the
+// frame before it done first).
 #pragma once
 
 #include "support/png_file.h"
@@ -14,6 +16,7 @@ struct GifFrameRead {
     std::vector<std::array<uint8_t, 3>> colours;  // its local colour table (empty without one)
     int delay = 0;                                // hundredths of a second
     int disposal = 0;
+    int transparent = -1;                         // its transparent index, or -1
     RgbPicture shown;                             // the logical screen after drawing it
 };
 

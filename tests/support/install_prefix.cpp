@@ -6,8 +6,8 @@
 #include <filesystem>
 
 std::vector<std::string> installed_programs() {
-    std::vector<std::string> programs = {"magdsave", "pc98screen",   "pngdsave",  "zrvl",
-                                         "zrvpack",  "zrvpack-draw", "zrvthumb", "zrvunpack"};
+    std::vector<std::string> programs = {"magdsave", "pc98disk",     "pc98screen", "pngdsave", "zrvl",
+                                         "zrvpack",  "zrvpack-draw", "zrvthumb",   "zrvunpack"};
     if (ZRVL_WITH_VIEWER) programs.push_back("pc98view");
     std::sort(programs.begin(), programs.end());
     return programs;
@@ -22,7 +22,7 @@ std::vector<std::string> files_under(const std::string& directory) {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(directory))
         if (!entry.is_directory() || entry.is_symlink())
-            files.push_back(std::filesystem::relative(entry.path(), directory).string());
+            files.push_back(entry.path().lexically_relative(directory).string());  // a link as itself
     std::sort(files.begin(), files.end());
     return files;
 }

@@ -1,6 +1,6 @@
 // The whole-file read: chunking, the cursor and its count, and both failure paths.
+#include "host/file_buffer.h"
 #include "load/buffer_block.h"
-#include "load/file_buffer.h"
 #include "support/capture.h"
 #include "support/process.h"
 #include "support/row_name.h"

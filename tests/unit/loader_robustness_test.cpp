@@ -1,8 +1,8 @@
 // Random and hostile picture files: the loader walks any bytes without reading past its
 // buffer or writing anywhere but the planes and the palette registers.
 #include "base/settings.h"
+#include "host/file_buffer.h"
 #include "load/buffer_block.h"
-#include "load/file_buffer.h"
 #include "load/picture_loop.h"
 #include "support/picture_bytes.h"
 #include "support/process.h"

@@ -2,7 +2,7 @@
 // wrong, lean on the screen or write beside themselves, the first picture at fault named.
 #include "support/picture_bytes.h"
 #include "support/row_name.h"
-#include "zrv_encoder/picture_pack.h"
+#include "zrv_encoder/picture_check.h"
 
 #include <gtest/gtest.h>
 

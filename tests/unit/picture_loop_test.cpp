@@ -2,8 +2,8 @@
 // the information lines, over files loaded into an in-memory screen.
 #include "base/settings.h"
 #include "base/texts.h"
+#include "host/file_buffer.h"
 #include "load/buffer_block.h"
-#include "load/file_buffer.h"
 #include "load/picture_loop.h"
 #include "palette/presets.h"
 #include "support/picture_bytes.h"

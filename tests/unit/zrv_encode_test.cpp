@@ -4,7 +4,7 @@
 #include "base/picture_format.h"
 #include "support/picture_bytes.h"
 #include "support/row_name.h"
-#include "zrv_encoder/zrv_encode.h"
+#include "encode/zrv_encode.h"
 
 #include <gtest/gtest.h>
 

@@ -25,7 +25,7 @@
 
 #include "base/palette.h"
 #include "base/status.h"
-#include "zrv_encoder/picture_pack.h"
+#include "encode/picture_pack.h"
 
 #include <cstdint>
 #include <optional>

@@ -6,7 +6,7 @@
 //   text [--clear]                    the text screen's 25 rows as UTF-8, or blanks them
 //   machine normal|hires              sets the machine kind
 //   key TEXT / --code N / --name KEY  puts keys in the machine's key buffer
-//   record OUT.gif [--run -- COMMAND...]   what the screen shows, as an animated GIF
+//   record OUT.gif|OUT.webp [--run -- COMMAND...]   what the screen shows, as an animation
 //   reset                             back to the power-on state
 // FILE "-" is standard output or input.
 #include "record.h"
@@ -25,6 +25,8 @@
 #include "render/pixel_shape.h"
 #include "render/screen_picture.h"
 #include "render/text_cells.h"
+
+#include <strings.h>
 
 #include <cerrno>
 #include <charconv>
@@ -49,8 +51,8 @@ const char kUsage[] =
     "       pc98screen text [--clear]\n"
     "       pc98screen machine normal|hires\n"
     "       pc98screen key TEXT | --code N | --name KEY\n"
-    "       pc98screen record OUT.gif [--text] [--scale N] [--aspect[=1:1|=4:3]] [--idle=S]\n"
-    "                         [--max=S] [--max-pause=S] [--run -- COMMAND ARG...]\n"
+    "       pc98screen record OUT.gif|OUT.webp [--text] [--scale N] [--aspect[=1:1|=4:3]] [--idle=S]\n"
+    "                         [--max=S] [--max-pause=S] [--every-frame] [--run -- COMMAND ARG...]\n"
     "       pc98screen reset\n"
     "FILE - is standard output (png, dump) or standard input (load); a TEXT that starts\n"
     "with - follows --. png draws square pixels (--aspect=1:1, the default) or the 4:3\n"
@@ -60,7 +62,11 @@ const char kUsage[] =
     "record writes a frame each time the screen shows something new, at 56.42 Hz, until\n"
     "SIGINT or SIGTERM, --idle=S seconds without a change, --max=S seconds, or the end of\n"
     "COMMAND (run on the same device, its exit code passed on); a pause longer than\n"
-    "--max-pause=S (2) seconds is cut to it.\n"
+    "--max-pause=S (2) seconds is cut to it. Frames last 2 hundredths of a second at\n"
+    "least, changes faster than that merged, every frame within a display frame of the\n"
+    "machine's time; --every-frame keeps every display frame, delays of 1 hundredth among\n"
+    "them, which browsers slow to a tenth of a second. OUT.webp: an animated lossless WebP,\n"
+    "every change a frame in milliseconds.\n"
     "--scale=N, --code=N and --name=KEY are the same as the two-word forms.\n"
     "The device is $PC98_SCREEN, or ~/.pc98screen. -h, --help: this text; --version.\n";
 
@@ -146,7 +152,7 @@ const option kOptions[] = {
     {"code", required_argument, nullptr, 'c'},   {"name", required_argument, nullptr, 'n'},
     {"idle", required_argument, nullptr, 'i'},   {"max", required_argument, nullptr, 'm'},
     {"max-pause", required_argument, nullptr, 'p'}, {"run", no_argument, nullptr, 'r'},
-    {"json", no_argument, nullptr, 'j'},
+    {"json", no_argument, nullptr, 'j'},         {"every-frame", no_argument, nullptr, 'e'},
 };
 
 // The option's value as seconds (above 0, at most a day), in display frames (at least one).
@@ -243,17 +249,24 @@ int command_text(const Request& r) {
     return 0;
 }
 
-// Records what the screen shows into OUT.gif, with --run beside the command after "--".
+// Whether the name ends in .webp, in any case.
+bool ends_with_webp(const std::string& name) {
+    return name.size() > 5 && strcasecmp(name.c_str() + name.size() - 5, ".webp") == 0;
+}
+
+// Records what the screen shows into OUT.gif or OUT.webp, with --run beside the command after "--".
 int command_record(const Request& r) {
-    check_options(r, "satimpr");
+    check_options(r, "satimpre");
     const bool run = r.options.find('r') != std::string::npos;
-    if (r.operands.size() < 2 || (!run && r.operands.size() != 2)) usage_error("record takes one OUT.gif");
+    if (r.operands.size() < 2 || (!run && r.operands.size() != 2)) usage_error("record takes one OUT.gif or OUT.webp");
     if (run && r.operands.size() < 3) usage_error("--run takes a command after --");
     RecordRequest request;
     request.out = r.operands[1];
     request.options.shape = r.shape;
     request.options.scale = r.scale;
     if (r.max_pause_frames) request.options.max_pause_frames = r.max_pause_frames;
+    request.options.every_frame = r.options.find('e') != std::string::npos;
+    request.options.format = ends_with_webp(request.out) ? RecordFormat::kWebp : RecordFormat::kGif;
     request.idle_frames = r.idle_frames;
     request.max_frames = r.max_frames;
     if (run) request.command.assign(r.operands.begin() + 2, r.operands.end());

@@ -1,10 +1,12 @@
-// A recording of what the screen device shows, as an animated GIF: looked at once a display
+// A recording of what the screen device shows, as an animated GIF or WebP: looked at once a display
 // frame (56.42 Hz), a frame of the GIF each time what is shown changes (planes, palette
 // registers, the graphics display switched on or off, and the text layer when it is
-// drawn), each with the exact colours shown in a table of its own, only the rectangle
-// that changed stored, and its delay its real duration: display frames turned into
-// hundredths of a second with the rounding carried on, so that a 20-step fade lasts its
-// 354 ms. A state shown longer than the longest pause (a key wait) is cut to it.
+// drawn), in its exact colours, only the rectangle that changed stored. Its frames begin
+// and end as frame_timing.h places them: every delay one that players honour, each frame
+// and the end within a display frame of the machine's, so that a 20-step fade lasts its
+// 354 ms; or with every_frame one frame a state. A WebP has a frame for every state, each
+// beginning at its moment in milliseconds. A state shown longer than the longest pause (a
+// key wait) is cut to it.
 //
 // Looking costs a compare; a state that differs is copied and handed to a thread of the
 // recorder's own that draws it and writes the GIF, so that drawing and compressing never
@@ -12,7 +14,9 @@
 // place at the end.
 #pragma once
 
+#include "screen_record/frame_timing.h"
 #include "screen_record/gif_animation.h"
+#include "screen_record/webp_animation.h"
 
 #include "base/status.h"
 #include "host/file_replace.h"
@@ -30,11 +34,15 @@
 #include <thread>
 #include <vector>
 
+enum class RecordFormat { kGif, kWebp };
+
 struct RecordOptions {
     PixelShape shape = PS_SQUARE;
     int scale = 1;                    // each pixel this many times across and down
     const GlyphFont* text = nullptr;  // the text layer in these glyphs (cursor and blinking lit); nullptr: none
     int64_t max_pause_frames = 113;   // the longest a frame lasts, in display frames (2 s)
+    bool every_frame = false;         // a frame for each state, delays of 1 cs among them
+    RecordFormat format = RecordFormat::kGif;
 };
 
 class ScreenRecorder {
@@ -68,12 +76,15 @@ private:
     };
     void write_frames();
     void take(const ScreenDevice& s, int64_t frame);
-    Status write_pending(int64_t until_frame);
+    Status next_state(IndexedImage&& next, int64_t frame);
+    Status end_open(int delay);
+    Status end(int64_t last_frame);
     void stop_writer(int64_t last_frame);
 
     RecordOptions options_;
     PendingFile file_;
     GifAnimation gif_;
+    WebpAnimation webp_;
     std::unique_ptr<ScreenDevice> last_;  // the device as last looked at
     bool looked_ = false;
 
@@ -85,11 +96,12 @@ private:
     Status written_ = succeeded();
     std::thread writer_;
 
-    // The writing thread's own: what the GIF shows, and the frame not yet written.
-    IndexedImage shown_;                               // in the recording's shape at scale 1
-    int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;  // the open frame's rectangle in shown_, right and bottom excluded
-    int64_t open_since_ = 0;                           // the display frame it began in
-    int frames_ = 0;                                   // frames begun
-    int64_t shown_frames_ = 0;                         // display frames of the frames written, pauses cut
-    int64_t written_cs_ = 0;                           // their delays, in hundredths of a second
+    // The writing thread's own: what the GIF shows, and the frame still open.
+    IndexedImage shown_;       // what the frames added show, in the recording's shape at scale 1
+    IndexedImage open_;        // the open frame's picture
+    bool open_added_ = false;  // it is the frame added last, taken up again
+    bool started_ = false;     // a state has been seen
+    FrameTiming timing_;
+    int64_t latest_since_ = 0;  // the display frame the latest state began in
+    int64_t latest_at_ = 0;     // where it begins in the recording, in display frames, pauses cut
 };

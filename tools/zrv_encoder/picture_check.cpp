@@ -9,7 +9,7 @@
 // that picture is drawn over it, or when all planes are compared at the end. On any
 // difference the file so far is walked once more, picture by picture over the whole
 // screen, so that the message names the first picture at fault.
-#include "zrv_encoder/picture_pack.h"
+#include "zrv_encoder/picture_check.h"
 
 #include "base/picture_format.h"
 #include "base/settings.h"

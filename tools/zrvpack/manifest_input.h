@@ -3,9 +3,9 @@
 #pragma once
 
 #include "base/status.h"
+#include "encode/picture_pack.h"
 #include "input_file/input_file.h"
 #include "manifest/manifest.h"
-#include "zrv_encoder/picture_pack.h"
 
 #include <sys/types.h>
 

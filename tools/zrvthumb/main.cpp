@@ -4,6 +4,7 @@
 
 #include "command_line/command_line.h"
 #include "file_screen/file_screen.h"
+#include "input_file/image_input.h"
 #include "input_file/input_file.h"
 #include "png/png_io.h"
 #include "render/pixel_shape.h"
@@ -23,6 +24,7 @@ constexpr ToolUsage kTool = {"zrvthumb",
     "Writes the PNG file OUTPUT (- for standard output): the screen that zrvl -C INPUT\n"
     "leaves, its longer side SIZE pixels (1..4096, default 256; never more than 640),\n"
     "its pixels square. No screen device is used; nothing is printed unless it fails.\n"
+    "INPUT may be IMAGE::PATH, a file inside a PC-98 disk image.\n"
     "  -s, --size SIZE  the longer side\n"
     "  -h, --help       this text\n"
     "  --version        the version\n"};
@@ -56,10 +58,8 @@ int main(int argc, char** argv) try {
     const Request r = read_request(argc, argv);
     const std::string &input = r.files[0], &output = r.files[1];
     std::vector<uint8_t> bytes;
-    InputFd fd;
-    Status read = open_input_file(input, {}, fd);
-    if (read.ok()) read = read_whole_file(fd.get(), kDesktopInputBytes, kDesktopTooLarge, bytes);
-    if (!read.ok()) return fail(input, read.error);
+    if (Status read = read_input(input, kDesktopInputBytes, kDesktopTooLarge, bytes); !read.ok())
+        return fail(input, read.error);
     IndexedImage screen;
     if (Status shown = file_screen_image(bytes.data(), bytes.size(), screen); !shown.ok())
         return fail(input, shown.error);

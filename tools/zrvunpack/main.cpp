@@ -1,6 +1,7 @@
 // zrvunpack: the pictures of .ZRV / .P picture files as PNGs: each picture's own area with
 // a JSON manifest from which zrvpack --manifest packs the file again, the screen each file
-// leaves (or the screen at each key wait), what each file holds, or a contact sheet.
+// leaves (or the screen at each key wait), what each file holds, or a contact sheet; and
+// the picture of a 16-colour .MAG file as a PNG at its place.
 #include "contact_sheet.h"
 #include "file_info.h"
 #include "input_names.h"
@@ -9,9 +10,12 @@
 
 #include "base/option_number.h"
 #include "command_line/command_line.h"
+#include "encode/picture_pack.h"
+#include "mag_image/mag_image.h"
 #include "host/file_replace.h"
 #include "host/shown_name.h"
 #include "host/unifont.h"
+#include "input_file/image_input.h"
 #include "input_file/input_file.h"
 #include "manifest/manifest.h"
 #include "manifest/palette_files.h"
@@ -19,7 +23,6 @@
 #include "palette/presets.h"
 #include "png/png_io.h"
 #include "render/pixel_shape.h"
-#include "zrv_encoder/picture_pack.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -454,6 +457,27 @@ void not_read(Job& job, const InputName& input, const std::string& why) {
     complain(job, input.shown, why);
 }
 
+// A MAG file's one picture: its line of --info, its PNG at its place, or its small copy
+// on the sheet. 1, or -1 when it cannot be read or written.
+long take_mag(Job& job, const InputName& input, const LoadedFile& loaded) {
+    const Run& run = job.run;
+    const uint8_t* bytes = loaded.input().buffer;
+    if (run.info) {
+        FileInfo info = mag_file_info(input.shown, bytes, loaded.size());
+        info.name_bytes = input.shown_bytes;
+        const bool read = info.error.empty();
+        if (!read) complain(job, input.shown, info.error);
+        job.out.info = std::move(info);
+        return read ? 1 : -1;
+    }
+    IndexedImage image;
+    if (const Status read = mag_image(bytes, loaded.size(), image); !read.ok())
+        return complain(job, input.shown, read.error), -1;
+    if (!run.sheet_path.empty()) return keep_tile(job, image, input.file), 1;
+    stamp(image, image.offset_x, image.offset_y, run.shape, {{"Source file", input.file}, {"Kind", "mag"}});
+    return write_png(job, (run.dir / (input.name + ".png")).string(), image) ? 1 : -1;
+}
+
 // Reads one input and does the run's work on it: the number of its pictures, or -1.
 // Nothing is done once a file before it has stopped the run.
 long take_input(Job& job, const InputName& input, const std::string& name_refused) {
@@ -463,8 +487,9 @@ long take_input(Job& job, const InputName& input, const std::string& name_refuse
     const bool writes_files = !run.info && run.sheet_path.empty();
     if (writes_files && !name_refused.empty()) return complain(job, input.shown, name_refused), -1;
     LoadedFile loaded;
-    const Status read = input.path == "-" ? load_input_fd(STDIN_FILENO, loaded) : load_input_file(input.path, loaded);
+    const Status read = input.path == "-" ? load_input_fd(STDIN_FILENO, loaded) : load_input(input.path, loaded);
     if (!read.ok()) return not_read(job, input, read.error), -1;
+    if (input.is_mag) return take_mag(job, input, loaded);
     if (run.info) {
         job.out.info = file_info(input.shown, input.is_p_file, loaded.input(), loaded.size(), run.settings.preset_number);
         job.out.info->name_bytes = input.shown_bytes;

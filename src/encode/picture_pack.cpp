@@ -1,14 +1,14 @@
 // Placement, headers and bodies of the pictures of one file.
-#include "zrv_encoder/picture_pack.h"
+#include "encode/picture_pack.h"
 
 #include "base/picture.h"
 #include "base/picture_format.h"
 #include "base/settings.h"
+#include "encode/zrv_encode.h"
 #include "load/buffer_block.h"
 #include "load/picture_walk.h"
 #include "pc98/screen.h"
 #include "render/screen_image.h"
-#include "zrv_encoder/zrv_encode.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The whole-file read: one block, filled in 16,384-byte chunks, zeroed spare bytes behind.
-#include "load/file_buffer.h"
+#include "host/file_buffer.h"
 
 #include "load/buffer_block.h"
 

@@ -6,7 +6,7 @@
 // 256..511). So per command and form the best continuation is a range minimum of best[]
 // over i+lo..i+hi, answered in O(1) from sparse tables built as best[] fills in from the
 // end. The parse is therefore exact: no shorter stream exists for the command set.
-#include "zrv_encoder/zrv_encode.h"
+#include "encode/zrv_encode.h"
 
 #include "base/picture_format.h"
 #include "pc98/screen.h"
