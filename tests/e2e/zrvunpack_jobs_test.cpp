@@ -2,6 +2,8 @@
 // cores the test may use) writes the same files, byte for byte, and says and prints the
 // same as a run with -j 1, in the same order; a full disk stops it with the one message
 // and the files of one job; -j takes a number of jobs; one progress line on a terminal.
+#include "support/device_dir.h"
+#include "support/disk_images.h"
 #include "support/picture_bytes.h"
 #include "support/process.h"
 #include "support/pty.h"
@@ -19,8 +21,10 @@ namespace {
 
 // A folder of generated picture files: pictures of noise of many sizes, some with their
 // own palettes, .P files of several pictures, pictures that lie off the screen (each said
-// in a message), and a .ZRV and a .P of the same name.
-void make_folder(const std::string& dir) {
+// in a message), a .ZRV and a .P of the same name, .MAG files that zrvl -M saved (one of
+// them cut short); and beside it a floppy image GAME.HDM of further pictures.
+void make_folder(const TempDir& top) {
+    const std::string dir = top.file("in");
     std::filesystem::create_directories(dir);
     std::mt19937 rng(38);
     auto noise = [&](size_t size) {
@@ -44,6 +48,19 @@ void make_folder(const std::string& dir) {
     }
     write_file(dir + "/CARD.ZRV", tiny_zrv(1, 1, "card"));
     write_file(dir + "/CARD.P", tiny_zrv(2, 2, "CARD") + tiny_zrv(3, 3, "card"));
+    DeviceDir saver;
+    for (const char* name : {"N105", "N111"}) {
+        write_file(saver.dir.file(std::string(name) + ".ZRV"), read_file(dir + "/" + name + ".ZRV"));
+        ASSERT_EQ(saver.run("zrvl", {"-C", "-M", std::string(name) + ".ZRV"}).exit_code, 0);
+    }
+    write_file(dir + "/SAVED.MAG", read_file(saver.dir.file("N105.MAG")));
+    const std::string mag = read_file(saver.dir.file("N111.MAG"));
+    write_file(dir + "/CUT.MAG", mag.substr(0, mag.size() / 2));
+    std::vector<DiskFileSpec> on_disk;
+    for (int n = 0; n < 8; ++n)
+        on_disk.push_back({"PICS/D" + std::to_string(n) + (n % 2 ? ".P" : ".ZRV"),
+                           read_file(dir + "/N" + std::to_string(110 + n) + ".ZRV")});
+    write_file(top.file("GAME.HDM"), make_fat(top, 1232, 1024, {"-F", "12", "-s", "1"}, on_disk));
 }
 
 // Every file under the directory, by its path there, with its bytes.
@@ -79,21 +96,27 @@ class UnpackJobs : public testing::TestWithParam<ModeCase> {};
 TEST_P(UnpackJobs, ManyAtOnceGiveWhatOneAfterAnotherGives) {
     const ModeCase& c = GetParam();
     TempDir dir;
-    make_folder(dir.file("in"));
+    make_folder(dir);
     std::map<std::string, ProcessResult> results;
     for (const std::string jobs : {"-j1", "-j4", "--jobs=4", ""}) {
         const std::string cwd = dir.file("run" + jobs);
         std::filesystem::create_directories(cwd);
         std::vector<std::string> args = c.options;
         if (!jobs.empty()) args.push_back(jobs);
-        args.insert(args.end(), {"../in/N*", "../in/GONE.ZRV", "../in/*"});
+        args.insert(args.end(), {"../in/N*", "../in/GONE.ZRV", "../GAME.HDM::PICS/*.*", "../in/*"});
         results[jobs] = run_process("zrvunpack", args, {.cwd = cwd});
     }
     const ProcessResult& one = results["-j1"];
     EXPECT_EQ(one.exit_code, 1);  // the missing file and the names taken twice
     EXPECT_NE(one.err.find("GONE.ZRV"), std::string::npos) << one.err;
+    EXPECT_NE(one.err.find("CUT.MAG"), std::string::npos) << one.err;
     const auto files = files_under(dir.file("run-j1"));
     EXPECT_FALSE(files.empty() && one.out.empty());
+    const bool image_read = one.out.find("GAME.HDM::PICS/D0.ZRV") != std::string::npos ||
+                            files.lower_bound("out/D0") != files.lower_bound("out/D1");
+    if (c.options[0].rfind("--sheet", 0) != 0) {
+        EXPECT_TRUE(image_read) << "nothing of the disk image";
+    }
     for (const std::string jobs : {"-j4", "--jobs=4", ""}) {
         SCOPED_TRACE(jobs.empty() ? "the default" : jobs);
         const ProcessResult& many = results[jobs];
@@ -173,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Values, UnpackJobsRefused, testing::ValuesIn(kRefusals)
 // message once on a line of its own.
 TEST(UnpackJobsProgress, OneLineOnATerminal) {
     TempDir dir;
-    make_folder(dir.file("in"));
+    make_folder(dir);
     TerminalProgram shown;
     shown.start(bin_path("zrvunpack"), {"-j", "4", "--screens", "-o", "out", "in/N*", "in/GONE.ZRV", "in/P*"}, dir.path,
                 {});
