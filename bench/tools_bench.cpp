@@ -17,7 +17,8 @@
 //   may use): the time, and how many times faster than -j 1 (of the same mode and folder),
 //   beside the N it is given, with the CPU time of all its threads (the work, which more
 //   jobs should not make more of) and its peak memory; and the default on two cores
-//   (taskset) beside -j 1 there.
+//   (taskset, the last two this process may use: the first ones take the machine's
+//   interrupts and, on a shared machine, most of the other work) beside -j 1 there.
 //
 // The inputs are made once in a temporary directory and removed at the end.
 #include "scratch_dir.h"
@@ -328,9 +329,17 @@ void BM_UnpackFolder(benchmark::State& bench) {
     const int mode = static_cast<int>(bench.range(0)), count = static_cast<int>(bench.range(1));
     const int jobs = static_cast<int>(bench.range(2));
     const std::string files = folder(count) + "/*";
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    std::vector<int> usable;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set)) usable.push_back(cpu);
+    if (jobs == -2 && usable.size() < 2) return bench.SkipWithError("fewer than two cores");
+    const std::string two = jobs == -2 ? std::to_string(usable[usable.size() - 2]) + "," + std::to_string(usable.back()) : "";
     auto command = [&](int j) {
         std::vector<std::string> c;
-        if (jobs == -2) c = {"/usr/bin/taskset", "-c", "0,1"};
+        if (jobs == -2) c = {"/usr/bin/taskset", "-c", two};
         c.insert(c.end(), {beside("zrvunpack"), "-q"});
         if (j > 0) c.push_back("-j" + std::to_string(j));
         c.insert(c.end(), kFolderModes[mode].begin(), kFolderModes[mode].end());
@@ -360,9 +369,6 @@ void BM_UnpackFolder(benchmark::State& bench) {
     if (jobs == 1) one_job[{mode, count}] = seconds;
     if (jobs == -2) baseline /= static_cast<double>(bench.iterations());
     else if (one_job.count({mode, count})) baseline = one_job[{mode, count}];
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
     bench.counters["jobs"] = jobs > 0 ? jobs : jobs == 0 ? cores : 2;
     if (baseline > 0) bench.counters["times_one_job"] = baseline / seconds;
     bench.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
