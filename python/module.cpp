@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace py = pybind11;
@@ -44,13 +45,13 @@ zrvl_kind kind_of(const std::string& name) {
 }
 
 using Palette = std::array<uint8_t, ZRVL_PALETTE_BYTES>;
-using Triples = std::vector<std::array<int, 3>>;
+using Triples = std::vector<std::tuple<int, int, int>>;
 
 // 16 (red, green, blue) of 4-bit register values, or of the 8-bit colours they show as.
 Triples triples(const Palette& values, int factor) {
-    Triples out(16);
-    for (size_t i = 0; i < 16; ++i)
-        for (size_t c = 0; c < 3; ++c) out[i][c] = (values[3 * i + c] & 15) * factor;
+    Triples out;
+    for (size_t i = 0; i < 3 * 16; i += 3)
+        out.emplace_back((values[i] & 15) * factor, (values[i + 1] & 15) * factor, (values[i + 2] & 15) * factor);
     return out;
 }
 
@@ -120,7 +121,7 @@ struct Context {
         check(zrvl_render(ctx.get(), ZRVL_FORMAT_INDEXED8, ZRVL_SHAPE_SQUARE, 1, 0, s->pixels.data(), size));
         std::array<uint8_t, ZRVL_COLOURS * 3> rgb{};
         check(zrvl_render_colours(ctx.get(), rgb.data()));
-        for (size_t i = 0; i < ZRVL_GRAPHICS_COLOURS; ++i) s->colours.push_back({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
+        for (size_t i = 0; i < 3 * ZRVL_GRAPHICS_COLOURS; i += 3) s->colours.emplace_back(rgb[i], rgb[i + 1], rgb[i + 2]);
         return s;
     }
 
@@ -182,10 +183,11 @@ std::shared_ptr<Screen> screen_of(const std::vector<std::pair<py::bytes, int>>& 
 Palette palette_from(const Triples& values) {
     if (values.size() != 16) throw py::value_error("a palette has 16 (red, green, blue) entries");
     Palette out{};
-    for (size_t i = 0; i < 16; ++i)
-        for (size_t c = 0; c < 3; ++c) {
-            if (values[i][c] < 0 || values[i][c] > 15) throw py::value_error("palette values are 0..15");
-            out[3 * i + c] = static_cast<uint8_t>(values[i][c]);
+    size_t i = 0;
+    for (const auto& [red, green, blue] : values)
+        for (int value : {red, green, blue}) {
+            if (value < 0 || value > 15) throw py::value_error("palette values are 0..15");
+            out[i++] = static_cast<uint8_t>(value);
         }
     return out;
 }
@@ -243,6 +245,8 @@ py::tuple identify(const py::bytes& bytes) {
 PYBIND11_MODULE(_zrvl, m) {
     m.doc() = "The C API of libzrvl; use the zrvl package, which wraps it.";
     static py::exception<Failure> error(m, "Error");
+    error.attr("__module__") = "zrvl";
+    error.attr("__doc__") = "A failure of libzrvl: code is its zrvl_error number, message its words.";
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
