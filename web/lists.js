@@ -43,8 +43,11 @@ const ZrvLists = (() => {
         row.style[across ? 'left' : 'top'] = `${at + i * size - seen}px`;
         rows.set(i, row);
       }
+      // Rows that stay are left in place: taking a focused row out of the page, even to put
+      // it straight back, would drop the focus to the page's body.
+      for (const [i, row] of made) if (rows.get(i) !== row) row.remove();
+      for (const row of rows.values()) if (row.parentNode !== track) track.append(row);
       made = rows;
-      track.replaceChildren(...rows.values());
     }
 
     box.addEventListener('scroll', () => render(), { passive: true });

@@ -16,6 +16,8 @@
   const PICTURE_ROW = 112;       // px: one picture's -I lines
   const THUMB_CELL = 96;         // px: one thumbnail
   const DEFAULTS = { preset: 2, tone: 100 };
+  const STATUS_MS = 500;         // the least time between two counts of the stops told
+  const number = (n) => n.toLocaleString('en');
 
   let worker = null;
   let runId = 0;
@@ -36,40 +38,75 @@
   let busySince = 0;        // when the worker's current work began (0: it is idle)
   let linkedStop = -1;      // the stop the address names, for the first files opened
   let reports = 0;
+  let gotoTyped = false;    // the Go to field holds what is being typed, not the stop shown
   const thumbnails = new Map();  // stop -> ImageData, the latest last
   const thumbnailsAsked = new Set();
 
   // Options as the module takes them; an empty tone is 100 as -V alone, an empty fade
-  // target the tone as -K alone.
+  // target the tone as -K alone. A number field takes whole numbers within its own min and
+  // max, typed or from a link alike; any other value is marked, said, and not used.
+  const NUMBER_FIELDS = { tone: 'Tone', 'fade-tone': 'Fade to' };
+  const fieldValue = (id, empty) => ($(id).value === '' || !$(id).validity.valid ? empty : Number($(id).value));
   function options() {
-    const number = (id, empty) => ($(id).value.trim() === '' ? empty : Math.trunc(Number($(id).value)) || 0);
-    const tone = number('tone', DEFAULTS.tone);
+    const tone = fieldValue('tone', DEFAULTS.tone);
     return {
       preset: Number($('preset').value),
       tone,
       clear: $('clear').checked,
       fade: $('fade').checked,
-      fadeTone: number('fade-tone', tone),
+      fadeTone: fieldValue('fade-tone', tone),
     };
+  }
+
+  // What is said of each number field out of its range, each such field marked invalid.
+  function fieldLines() {
+    const { tone, fadeTone } = options();
+    const used = { tone, 'fade-tone': fadeTone };
+    const lines = [];
+    for (const [id, name] of Object.entries(NUMBER_FIELDS)) {
+      const field = $(id);
+      const bad = !field.validity.valid;
+      field.setAttribute('aria-invalid', String(bad));
+      if (bad) {
+        lines.push(`${name}: ${field.value || 'the value'} is not a whole number from ${field.min} to ${field.max}; ` +
+          `${used[id]} % is used.`);
+      }
+    }
+    return lines;
   }
 
   // ---- the worker ----
 
-  function startWorker() {
-    const source = `(${zrvWorker.toString()})();`;
-    worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
-    worker.onmessage = (event) => heard(event.data);
-    worker.onerror = (event) => {
+  // Each run has a worker of its own: ending the one before gives back all the memory its
+  // files took, however large they were. The next one is started beforehand, so that its
+  // module is ready when a run begins.
+  const workerSource = URL.createObjectURL(new Blob([`(${zrvWorker.toString()})();`], { type: 'text/javascript' }));
+  let spare = null;
+
+  function newWorker() {
+    const made = new Worker(workerSource);
+    made.onmessage = (event) => {
+      if (made === worker) heard(event.data);
+    };
+    made.onerror = (event) => {
       event.preventDefault();
+      if (made === spare) spare = null;
+      if (made !== worker) return;
       notes = [`The page's worker stopped (${event.message || 'no reason given'}); the files are walked again.`];
-      worker.terminate();
       startWorker();
       if (files.length > 0) {
-        asked = Math.max(0, Math.min(position, lastStop()));
+        asked = heading();
         send('run', { files: files, options: options(), stop: asked, index: true });
       }
       drawSide();
     };
+    return made;
+  }
+
+  function startWorker() {
+    if (worker) worker.terminate();
+    worker = spare || newWorker();
+    spare = newWorker();
   }
 
   function send(type, data = {}) {
@@ -78,6 +115,8 @@
   }
 
   const lastStop = () => (total === null ? Math.max(stops.length - 1, 0) : Math.max(total - 1, 0));
+  // The stop on screen (the last one, past the end), or while files open the one on its way.
+  const heading = () => (position >= 0 ? Math.min(position, lastStop()) : Math.max(asked, 0));
 
   const heardHandlers = {
     stops(data) {
@@ -133,7 +172,7 @@
         thumbnails.delete(old);
         thumbnailsAsked.delete(old);
       }
-      const cell = $('strip').querySelector(`[data-stop="${data.stop}"] canvas`);
+      const cell = $('strip').querySelector(`.thumb[data-stop="${data.stop}"] canvas`);
       if (cell) cell.getContext('2d').putImageData(thumbnails.get(data.stop), 0, 0);
     },
     progress(data) {
@@ -188,10 +227,11 @@
     asked = target;
     askedLast = false;
     fadeAsked = false;
+    startWorker();
     send('run', { files: files, options: options(), stop: target, index: true });
+    $('palette').replaceChildren();
     drawStrip('run');
-    drawMessages();
-    drawStatus();
+    drawSide();
   }
 
   // Moves to stop `target` (from 0); past the last one is the run's end.
@@ -220,6 +260,7 @@
       return;
     }
     askedLast = true;
+    asked = -1;  // a stop asked for before is no longer wanted: End shows the last one only
     counting = true;
     send('end');
   }
@@ -280,7 +321,8 @@
 
   // Stops the work under way; a run that has shown nothing yet gives way to the one before.
   function cancel() {
-    send('pause');
+    if (previous || !frame) startWorker();  // the load is given up, and its memory with it
+    else send('pause');
     asked = -1;
     askedLast = false;
     counting = false;
@@ -300,6 +342,7 @@
       files = [];
       stops = [];
       total = null;
+      position = -1;
       notes = ['Opening was cancelled.'];
       drawSide();
       report('cancelled');
@@ -355,12 +398,20 @@
   // The stop on screen, or the last one past the end.
   const shownStop = () => stops[total !== null && position >= total ? total - 1 : position];
 
+  // The lines are in an alert region: only lines that were not there before are added, so
+  // that each is spoken once.
   function drawMessages() {
     const stop = shownStop();
     const reached = position === total ? Infinity : stop ? stop.file : -1;
-    const lines = [...notes];
+    const lines = [...fieldLines(), ...notes];
     for (let i = 0; i < files.length; i += 1) if (problems.has(i) && i <= reached) lines.push(problems.get(i));
-    $('messages').replaceChildren(...lines.map((text) => Object.assign(document.createElement('li'), { textContent: text })));
+    const list = $('messages');
+    const shown = Array.from(list.children, (item) => item.textContent);
+    if (shown.length === lines.length && shown.every((text, i) => text === lines[i])) return;
+    const item = (text) => Object.assign(document.createElement('li'), { textContent: text });
+    if (shown.every((text, i) => text === lines[i])) list.append(...lines.slice(shown.length).map(item));
+    else list.replaceChildren(...lines.map(item));
+    view.layout();  // the lines take room above the screen
   }
 
   // The -I lines of the stop's pictures, made only for the rows in view.
@@ -379,7 +430,7 @@
       row.setAttribute('aria-posinset', String(i + 1));
       row.setAttribute('aria-setsize', String(p.count));
       const title = document.createElement('h3');
-      title.textContent = `${file.name} · picture ${picture.number}`;
+      title.textContent = `${file.name} · picture ${number(picture.number)}`;
       const info = document.createElement('pre');
       const lines = `${picture.info.trimEnd()}\nPlace    : ${picture.x}, ${picture.y}`.split('\n');
       lines.forEach((text, n) => {
@@ -402,34 +453,59 @@
   function drawStatus() {
     let text = 'Nothing open yet.';
     let label = 'The screen: nothing shown yet';
-    const count = total !== null ? `${total}` : `${stops.length}${counting ? '…' : ' or more'}`;
+    const count = total !== null ? number(total) : `${number(stops.length)}${counting ? '…' : ' or more'}`;
     const stop = shownStop();
-    if (files.length > 0 && position < 0) {
-      text = `Opening ${files[0].name}${files.length > 1 ? ` and ${files.length - 1} more` : ''}…`;
+    const loading = files.length > 0 && position < 0;
+    if (loading) {
+      text = `Opening ${files[0].name}${files.length > 1 ? ` and ${number(files.length - 1)} more` : ''}…`;
+      if (frame) label = `The screen as it was, while ${files[0].name} opens`;
     } else if (files.length > 0 && total === 0) {
       text = 'The files hold no picture to show.';
     } else if (files.length > 0 && position === total && stop) {
-      text = `End of the run: ${total} stop${total === 1 ? '' : 's'} in ${files.length} file${files.length === 1 ? '' : 's'}.`;
+      text = `End of the run: ${number(total)} stop${total === 1 ? '' : 's'} in ${number(files.length)} file${files.length === 1 ? '' : 's'}.`;
       label = `The screen at the end of the run`;
     } else if (stop && position >= 0) {
       const file = files[stop.file];
       const drawn = stop.pictures.count;
-      let which = `${drawn.toLocaleString('en')} picture${drawn === 1 ? '' : 's'}`;
+      let which = `${number(drawn)} picture${drawn === 1 ? '' : 's'}`;
       if (file.isP) {
         const ofFile = stops.filter((s) => s && s.file === stop.file).length;
         const complete = total !== null || stops.some((s) => s && s.file > stop.file);
-        which = `picture ${stop.pictures.first} of ${ofFile}${complete ? '' : '…'}`;
+        which = `picture ${number(stop.pictures.first)} of ${number(ofFile)}${complete ? '' : '…'}`;
       }
-      text = `Stop ${position + 1} of ${count} · ${file.name} · file ${stop.file + 1} of ${files.length} · ${which}`;
-      label = `The screen: ${file.name}, ${which}`;
+      const damaged = problems.has(stop.file) ? ' · the file is damaged' : '';
+      text = `Stop ${number(position + 1)} of ${count} · ${file.name} · file ${number(stop.file + 1)} of ${number(files.length)} · ${which}${damaged}`;
+      label = `The screen: ${file.name}, ${which}${damaged}`;
     }
-    $('status').textContent = text;
+    say(text);
     canvas.setAttribute('aria-label', label);
-    $('strip-title').textContent = stops.length > 0 ? `Stop ${Math.min(position, lastStop()) + 1} of ${count}` : 'Stops';
-    if (document.activeElement !== $('goto')) $('goto').value = position >= 0 && files.length > 0 ? String(Math.min(position, lastStop()) + 1) : '';
+    const busy = loading ? ' — loading…' : '';
+    $('strip-title').textContent = stops.length > 0 ? `Stop ${number(Math.min(position, lastStop()) + 1)} of ${count}` : `Stops${busy}`;
+    $('pictures-title').textContent = `Pictures${busy}`;
+    $('palette-title').textContent = `Palette registers${busy}`;
+    $('stop-parts').setAttribute('aria-busy', String(loading));
+    if (!gotoTyped) $('goto').value = position >= 0 && files.length > 0 ? String(Math.min(position, lastStop()) + 1) : '';
     $('goto').max = String(total !== null ? total : '');
     document.body.classList.toggle('open', files.length > 0);
-    for (const id of ['first', 'back', 'next', 'last', 'goto', 'save-screen', 'save-picture']) $(id).disabled = !frame;
+    for (const id of ['first', 'back', 'next', 'last', 'goto', 'save-screen', 'save-picture']) $(id).disabled = !frame || loading;
+  }
+
+  // The status speaks at once when it names something new; while the stops are counted,
+  // their growing number is told at most once in STATUS_MS.
+  let said = { text: '', kind: '', at: -Infinity };
+  let sayLater = 0;
+  function say(text) {
+    clearTimeout(sayLater);
+    if (text === said.text) return;
+    const kind = text.replace(/ of [\d,]+…/g, ' of #…');
+    const now = performance.now();
+    const wait = kind === said.kind && kind !== text ? said.at + STATUS_MS - now : 0;
+    if (wait > 0) {
+      sayLater = setTimeout(() => say(text), wait);
+      return;
+    }
+    $('status').textContent = text;
+    said = { text, kind, at: now };
   }
 
   // ---- the thumbnails ----
@@ -448,12 +524,12 @@
       const picture = document.createElement('canvas');
       picture.width = 160;
       picture.height = 100;
-      const number = document.createElement('span');
-      number.textContent = String(i + 1);
-      cell.append(picture, number);
+      const caption = document.createElement('span');
+      caption.textContent = number(i + 1);
+      cell.append(picture, caption);
       if (stop) {
         const file = files[stop.file];
-        cell.setAttribute('aria-label', `Stop ${i + 1}: ${file.name}${file.isP ? `, picture ${stop.pictures.first}` : ''}`);
+        cell.setAttribute('aria-label', `Stop ${number(i + 1)}: ${file.name}${file.isP ? `, picture ${number(stop.pictures.first)}` : ''}`);
         if (thumbnails.has(i)) picture.getContext('2d').putImageData(thumbnails.get(i), 0, 0);
         else if (!thumbnailsAsked.has(i)) wantedThumbnails.push(i);
       }
@@ -529,9 +605,9 @@
   function savePicture() {
     const stop = shownStop();
     if (!frame || !stop) return;
-    const number = stop.pictures.first + stop.pictures.count - 1;
+    const picture = stop.pictures.first + stop.pictures.count - 1;
     if (!stop.area) {
-      notes = [`Picture ${number} of ${files[stop.file].name} lies off the screen; there is nothing to save.`];
+      notes = [`Picture ${number(picture)} of ${files[stop.file].name} lies off the screen; there is nothing to save.`];
       drawMessages();
       return;
     }
@@ -544,7 +620,7 @@
       colors: stop.colors,
       offset: [x1, y1],
       pixelsPerUnit: view.fourThree() ? [6, 5] : [1, 1],
-    }), `${baseName()}-${number}.png`);
+    }), `${baseName()}-${picture}.png`);
   }
 
   // ---- the address ----
@@ -572,7 +648,7 @@
     if (o.fade) params.set('fade', String(o.fadeTone));
     if (view.fourThree()) params.set('shape', '4:3');
     if ($('zoom').value !== 'fit') params.set('zoom', $('zoom').value);
-    if (files.length > 0 && position >= 0) params.set('stop', String(Math.min(position, lastStop()) + 1));
+    if (files.length > 0 && (position >= 0 || asked >= 0)) params.set('stop', String(heading() + 1));
     const query = params.toString();
     history.replaceState(null, '', query ? `?${query}` : window.location.pathname);
   }
@@ -586,11 +662,16 @@
     };
     const preset = params.get('preset') === 'off' ? '-1' : whole('preset', 0, 6);
     if (preset !== null) $('preset').value = preset;
-    if (whole('tone', 0, 100) !== null) $('tone').value = whole('tone', 0, 100);
+    // The numbers go into their fields as they are, where the fields' own rule judges them.
+    const into = (id, name) => {
+      $(id).value = params.get(name);
+      if ($(id).value !== params.get(name)) notes.push(`The link's ${name}=${params.get(name)} is not a number; it is left out.`);
+    };
+    if (params.has('tone')) into('tone', 'tone');
     $('clear').checked = params.get('clear') === '1';
-    if (whole('fade', 0, 100) !== null) {
+    if (params.has('fade')) {
       $('fade').checked = true;
-      $('fade-tone').value = whole('fade', 0, 100);
+      into('fade-tone', 'fade');
     }
     if (params.get('shape') === '4:3') $('shape').value = '4:3';
     if ([...$('zoom').options].some((o) => o.value === params.get('zoom'))) $('zoom').value = params.get('zoom');
@@ -629,6 +710,9 @@
     ' ': next, ArrowRight: next, PageDown: next, ArrowLeft: back, PageUp: back, Home: first, End: last,
     f: fullScreen, F: fullScreen,
   };
+  // Shift with ← or → scrolls a screen zoomed past its box sideways, as ↑ and ↓ scroll it
+  // down and up.
+  const SIDEWAYS = { ArrowLeft: -1, ArrowRight: 1 };
   document.addEventListener('keydown', (event) => {
     if (event.altKey || event.ctrlKey || event.metaKey) return;
     const target = event.target;
@@ -636,10 +720,43 @@
     const onScreen = target === document.body || target === document.documentElement || target === stage;
     if (!onScreen && !inStrip) return;
     if (inStrip && (event.key === ' ' || event.key === 'Enter')) return;
+    if (event.shiftKey && SIDEWAYS[event.key]) {
+      if (target !== stage) return;
+      event.preventDefault();
+      stage.scrollBy({ left: SIDEWAYS[event.key] * Math.max(40, stage.clientWidth / 8) });
+      return;
+    }
     const action = KEYS[event.key];
     if (!action) return;
     event.preventDefault();
     action();
+  });
+
+  // On a touch screen: a swipe across the screen, or a tap on its right or left half, moves
+  // as Space and ← do; a screen zoomed past its box scrolls under the finger instead.
+  const SWIPE = 40;  // px: the least sideways travel of a swipe
+  const TAP = 10;    // px: the most a tap travels
+  let touch = null;
+  stage.addEventListener('pointerdown', (event) => {
+    touch = event.pointerType === 'mouse' ? null : { x: event.clientX, y: event.clientY };
+  });
+  stage.addEventListener('pointercancel', () => {
+    touch = null;
+  });
+  stage.addEventListener('pointerup', (event) => {
+    if (!touch || files.length === 0) return;
+    const dx = event.clientX - touch.x;
+    const dy = event.clientY - touch.y;
+    touch = null;
+    const scrolls = stage.scrollWidth > stage.clientWidth;
+    if (!scrolls && Math.abs(dx) >= SWIPE && Math.abs(dx) > 2 * Math.abs(dy)) {
+      if (dx < 0) next();
+      else back();
+    } else if (Math.abs(dx) <= TAP && Math.abs(dy) <= TAP) {
+      const box = stage.getBoundingClientRect();
+      if (event.clientX >= box.left + box.width / 2) next();
+      else back();
+    }
   });
 
   $('open').addEventListener('click', () => $('files').click());
@@ -652,9 +769,17 @@
   $('back').addEventListener('click', back);
   $('first').addEventListener('click', first);
   $('last').addEventListener('click', last);
+  // Once a number is taken (or the field left), the field shows the stop the status names.
+  $('goto').addEventListener('input', () => {
+    gotoTyped = true;
+  });
   $('goto').addEventListener('change', () => {
-    const number = Math.trunc(Number($('goto').value));
-    if (number >= 1) go(number - 1);
+    gotoTyped = false;
+    const wanted = Math.trunc(Number($('goto').value));
+    if (wanted >= 1) go(wanted - 1);
+  });
+  $('goto').addEventListener('blur', () => {
+    gotoTyped = false;
   });
   $('save-screen').addEventListener('click', saveScreen);
   $('save-picture').addEventListener('click', savePicture);
@@ -662,8 +787,11 @@
   $('fullscreen').addEventListener('click', fullScreen);
   for (const id of ['preset', 'tone', 'clear', 'fade', 'fade-tone']) {
     $(id).addEventListener('change', () => {
-      if (files.length > 0) startRun(files, Math.min(Math.max(position, 0), lastStop()));
-      else remember();
+      if (files.length > 0) startRun(files, heading());
+      else {
+        drawMessages();
+        remember();
+      }
     });
   }
   $('shape').addEventListener('change', () => {
@@ -688,9 +816,24 @@
     if (event.dataTransfer.files.length > 0) take(event.dataTransfer.files);
   });
 
+  // Served, the page installs and works with no network: its manifest (which offers it for
+  // .ZRV and .P files where the browser has file handling) and its service worker. From a
+  // folder there is neither: a browser takes no manifest or service worker from file://.
+  if (window.location.protocol !== 'file:') {
+    document.head.append(Object.assign(document.createElement('link'), { rel: 'manifest', href: 'manifest.webmanifest' }));
+    if ('serviceWorker' in navigator) navigator.serviceWorker.register('service-worker.js').catch(() => {});
+  }
+  if ('launchQueue' in window) {
+    window.launchQueue.setConsumer(async (launch) => {
+      const opened = await Promise.all(launch.files.map((handle) => handle.getFile()));
+      if (opened.length > 0) take(opened);
+    });
+  }
+
   readAddress();
   view.reshape();
   view.show(null);
+  drawMessages();
   drawStatus();
   startWorker();
   report('ready');

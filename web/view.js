@@ -1,8 +1,8 @@
 // The screen on the page: a stop's colour indices in the registers' colours, in the
 // machine's square pixels (640 x 400 in a 16:10 area) or stretched to a 4:3 monitor
 // (640 x 480, lines repeated as pc98screen png --aspect repeats them); shown at the
-// largest whole scale that fits, or the zoom chosen, and smoothed only where not even one
-// to one fits. Beside it the 16 palette registers.
+// largest size that fits, or the zoom chosen, and smoothed only where a pixel of the
+// machine has less than a device pixel. Beside it the 16 palette registers.
 'use strict';
 
 const ZrvView = (() => {
@@ -12,6 +12,7 @@ const ZrvView = (() => {
   const ASIDE = 300;  // the least width of the column beside the screen
   const GAP = 16;
   const MARGIN = 12;  // below the screen, to the window's foot
+  const SIDEWAYS_PHONE = window.matchMedia('(pointer: coarse) and (orientation: landscape)');
   const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
 
   // Whether black digits show better on a colour than white ones: its relative luminance
@@ -58,38 +59,49 @@ const ZrvView = (() => {
       context.putImageData(image, 0, 0);
     }
 
-    // The canvas's size on the page and where the column goes: the largest whole scale of
-    // device pixels that fits, the column beside the screen unless below gives more.
+    // The canvas's size on the page and where the column goes. Fit is the largest size
+    // that fits: the largest whole number of device pixels a pixel (each pixel an even
+    // square) where that is a CSS pixel or more; else the whole box, still sharp
+    // (pixelated) while a pixel has a device pixel or more, smoothed below that. A touch
+    // screen held sideways gives the screen the window's whole height. The column goes
+    // beside the screen unless below gives more.
     function layout() {
       const height = lines();
       const ratio = window.devicePixelRatio || 1;
       const full = document.fullscreenElement === stage;
       const width = full ? window.innerWidth : box.clientWidth;
-      const room = full ? window.innerHeight
-        : Math.max(HEIGHT / 2, window.innerHeight - (box.getBoundingClientRect().top + window.scrollY) - MARGIN);
-      const fits = (w, h) => Math.floor(Math.min((w * ratio) / WIDTH, (h * ratio) / height));
-      const chosen = zoom.value === 'fit' ? 0 : Number(zoom.value);
+      const top = box.getBoundingClientRect().top + window.scrollY;
+      const below = window.innerHeight - top - MARGIN;
+      const room = full ? window.innerHeight : SIDEWAYS_PHONE.matches ? window.innerHeight - MARGIN
+        : Math.max(HEIGHT / 2, below);
+      const fit = (w, h) => Math.min(w / WIDTH, h / height);
+      const size = (w, h) => {
+        const whole = Math.floor(fit(w, h) * ratio) / ratio;
+        return whole >= 1 ? whole : Math.floor(fit(w, h) * WIDTH * ratio) / (WIDTH * ratio);
+      };
+      const chosen = zoom.value === 'fit' ? 0 : Number(zoom.value) / ratio;  // n× is n device pixels a pixel
       const besideWidth = width - ASIDE - GAP;
       let scale;
       let beside = false;
       if (full) {
-        scale = chosen || fits(width, room);
+        scale = chosen || size(width, room);
       } else if (chosen) {
         scale = chosen;
-        beside = (chosen * WIDTH) / ratio <= besideWidth;
+        beside = chosen * WIDTH <= besideWidth;
       } else {
-        const besideScale = fits(besideWidth, room);
-        scale = fits(width, room);
+        const besideScale = size(besideWidth, room);
+        scale = size(width, room);
         beside = besideScale >= 1 && besideScale >= scale;
         if (beside) scale = besideScale;
       }
-      const smooth = scale < 1;
-      const cssWidth = smooth ? Math.max(1, Math.min(width, (room * WIDTH) / height)) : (scale * WIDTH) / ratio;
-      canvas.style.width = `${cssWidth}px`;
-      canvas.style.height = `${(cssWidth * height) / WIDTH}px`;
-      canvas.classList.toggle('smooth', smooth);
+      canvas.style.width = `${scale * WIDTH}px`;
+      canvas.style.height = `${scale * height}px`;
+      canvas.classList.toggle('smooth', scale * ratio < 1);
+      stage.style.maxHeight = full ? '' : `${room}px`;
       box.classList.toggle('beside', beside);
-      zoom.options[0].textContent = `fit (${zoom.value === 'fit' && !smooth ? `${scale}×` : 'to the window'})`;
+      stage.classList.toggle('scrolls', stage.scrollWidth > stage.clientWidth);
+      const whole = Number.isInteger(scale * ratio);
+      zoom.options[0].textContent = `fit (${zoom.value === 'fit' && whole ? `${scale * ratio}×` : 'to the window'})`;
     }
 
     // The registers: each colour with its raw values, as hex digits (two a value past 15).

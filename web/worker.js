@@ -54,6 +54,12 @@ function size(bytes) {
   return unit === 1 ? `${bytes} bytes` : `${(bytes / unit).toFixed(bytes < 10 * unit ? 1 : 0)} ${name}`;
 }
 
+// A size against a limit, in bytes to the last one where the short forms read the same.
+function sizes(bytes, limit) {
+  if (size(bytes) !== size(limit)) return [size(bytes), size(limit)];
+  return [bytes, limit].map((n) => `${n.toLocaleString('en')} bytes`);
+}
+
 // The run from the start: the screen at power-on, the first file not yet open.
 function freshWalk() {
   const o = run.options;
@@ -124,8 +130,9 @@ function openFile(file) {
   // The block is asked for even when the file is too large: the walk starts anew either way.
   const block = zrv._zrv_file_block(bytes <= most ? bytes : -1) >>> 0;
   if (block === 0) {
+    const [length, limit] = sizes(bytes, most);
     problem(walk.file, bytes > most
-      ? `${file.name}: ${size(bytes)}, more than the ${size(most)} a file may have; passed over.`
+      ? `${file.name}: ${length}, more than the ${limit} a file may have; passed over.`
       : `${file.name}: ${size(bytes)}, more than this browser gives the page room for; passed over.`);
     nextFile();
     return;

@@ -219,13 +219,26 @@ class Browser:
         self.driver = webdriver.Chrome(service=service, options=options)
         self.driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
 
-    def viewport(self, width, height, ratio=1):
-        """The page's viewport from now on, as a screen of that size would give it."""
+    def viewport(self, width, height, ratio=1, touch=False):
+        """The page's viewport from now on, as a screen of that size would give it; with
+        touch, as a phone's touch screen (a coarse pointer, touch events)."""
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                    {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": False})
+                                    {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": touch})
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5})
 
     def usual_viewport(self):
         self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+
+    def touch(self, points):
+        """A finger put down at the first (x, y) of the page's viewport, moved through the
+        others and lifted."""
+        send = lambda kind, at: self.driver.execute_cdp_cmd(
+            "Input.dispatchTouchEvent", {"type": kind, "touchPoints": [{"x": x, "y": y} for x, y in at]})
+        send("touchStart", points[:1])
+        for point in points[1:]:
+            send("touchMove", [point])
+        send("touchEnd", [])
 
     def close(self):
         self.driver.quit()
@@ -395,3 +408,47 @@ def port_open(port):
     import socket
     with socket.socket() as s:
         return s.connect_ex(("127.0.0.1", port)) == 0
+
+
+def renderer_memory(driver):
+    """The bytes in memory (resident) of the browser's renderer processes, where the page and
+    its workers run: every process under chromedriver whose command line says renderer."""
+    children = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+        except OSError:
+            continue
+        children.setdefault(parent, []).append(pid)
+    total, todo = 0, list(children.get(driver.service.process.pid, []))
+    while todo:
+        pid = todo.pop()
+        todo += children.get(int(pid), [])
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as command:
+                if b"--type=renderer" not in command.read():
+                    continue
+            with open(f"/proc/{pid}/status") as status:
+                total += next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmRSS:"))
+        except (OSError, StopIteration):
+            continue
+    return total
+
+
+def accessible_nodes(driver):
+    """The page's accessibility tree as Chromium gives it to assistive technology: (role,
+    name) of each node that is not ignored."""
+    nodes = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+    return [(n.get("role", {}).get("value", ""), n.get("name", {}).get("value", ""))
+            for n in nodes if not n.get("ignored")]
+
+
+def repeated_file(path, picture, size):
+    """A file of about `size` bytes: the picture file `picture` over and over."""
+    with open(picture, "rb") as one:
+        block = one.read() * 1000
+    with open(path, "wb") as out:
+        for _ in range(max(1, size // len(block))):
+            out.write(block)
+    return path

@@ -160,7 +160,7 @@ class Sizes(PageTest):
                 self.assertLessEqual(box["left"] + box["width"], box["innerWidth"] + 0.5)
                 self.assertLessEqual(box["top"] + box["height"], box["innerHeight"] + 0.5, "the picture runs off the foot")
                 scale = box["width"] * size["ratio"] / 640
-                if scale < 1:
+                if box["width"] < 640:
                     self.assertAlmostEqual(box["width"], box["gridWidth"], delta=1, msg="a small picture not fitted")
                     continue
                 self.assertEqual(scale, int(scale), "not a whole scale")
@@ -368,7 +368,7 @@ class Huge(PageTest):
         self.assertLess(page.js("return document.querySelectorAll('#pictures *').length"), 200)
         page.js("const p = document.getElementById('pictures'); p.scrollTop = p.scrollHeight;")
         page.wait_for(lambda: page.driver.find_elements(By.XPATH,
-                      f"//*[@id='pictures']//h3[text()='HUGE.ZRV · picture {self.count}']"))
+                      f"//*[@id='pictures']//h3[text()='HUGE.ZRV · picture {self.count:,}']"))
         self.assert_same_screen(page.canvas(), zrvl_screen(["-C"], self.huge), "after the huge file")
 
     def test_cancel_gives_back_the_files_before(self):
@@ -629,7 +629,11 @@ class Serving(PageTest):
 
 
 if __name__ == "__main__":
-    result = unittest.main(exit=False, verbosity=2).result
+    # This file's tests and those of the page's other test files; a name on the command
+    # line (page_test.Sizes, states_test) runs only that.
+    names = sys.argv[1:] or ["page_test", "states_test", "phone_test", "offline_test"]
+    suite = unittest.defaultTestLoader.loadTestsFromNames(names)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
     failed = len(result.failures) + len(result.errors)
     passed = result.testsRun - failed - len(result.skipped)
     print(f"{passed} passed, {failed} failed" + (f", {len(result.skipped)} skipped" if result.skipped else ""))
