@@ -52,16 +52,15 @@ def _set_mode(image, mode):
 
 
 def _file_bytes(image):
-    """The file's bytes and its name, or SyntaxError when it is no picture file."""
+    """The file's bytes and its kind by name ("zrv", "p" or None); SyntaxError when it is
+    no picture file."""
     name = image.filename or getattr(image.fp, "name", None)
-    name = os.fspath(name) if isinstance(name, (str, bytes, os.PathLike)) and name else None
-    if isinstance(name, bytes):
-        name = os.fsdecode(name)
+    extension = os.path.splitext(os.fsdecode(name))[1].lower() if isinstance(name, (str, bytes, os.PathLike)) else ""
+    kind = extension[1:] if extension in (".zrv", ".p") else None
     data = image.fp.read()
-    named = name is not None and os.path.splitext(name)[1].lower() in (".zrv", ".p")
-    if not named and zrvl.identify(data)[1] < _LEAST_CONFIDENCE:
+    if kind is None and zrvl.identify(data)[1] < _LEAST_CONFIDENCE:
         raise SyntaxError("not a .ZRV or .P picture file")
-    return data, name
+    return data, kind
 
 
 def _replace_fp(image, pixels):
@@ -82,15 +81,14 @@ class ZrvImageFile(ImageFile.ImageFile):
     _close_exclusive_fp_after_loading = False
 
     def _open(self):
-        data, name = _file_bytes(self)
-        kind = os.path.splitext(name)[1][1:].lower() if name and name.lower().endswith((".zrv", ".p")) else None
+        data, kind = _file_bytes(self)
         try:
             self._pictures = zrvl.open(data, kind=kind).pictures
         except zrvl.Error as e:
             raise SyntaxError(f"not a picture file: {e}") from e
         if not self._pictures:
             raise SyntaxError("no picture in the file")
-        _replace_fp(self, b"")
+        _replace_fp(self, b"")  # each frame's pixels replace it as it loads
         self._frame = -1
         self.seek(0)
 
@@ -116,13 +114,16 @@ class ZrvImageFile(ImageFile.ImageFile):
             "whole": picture.whole,
             "shown_palette": _palette_bytes(picture.shown_palette),
         }
-        try:
-            pixels = bytes(picture.pixels)
-        except zrvl.Error as e:
-            raise OSError(f"picture {frame} lies partly outside the screen: {e}") from e
-        self.fp = io.BytesIO(pixels)
         self.im = None
         self.tile = [("raw", (0, 0) + self._size, 0, "P")]
+
+    def load(self):
+        if self.tile:
+            try:
+                self.fp = io.BytesIO(bytes(self._pictures[self._frame].pixels))
+            except zrvl.Error as e:
+                raise OSError(f"picture {self._frame} lies partly outside the screen: {e}") from e
+        return super().load()
 
     def tell(self):
         return self._frame
