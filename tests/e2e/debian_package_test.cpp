@@ -249,7 +249,8 @@ TEST_F(DebianPackage, PythonPackageHoldsTheModuleThatImportsFromItsFiles) {
     TempDir root;
     ASSERT_EQ(run_process("/usr/bin/dpkg-deb", {"-x", python, root.path}).exit_code, 0);
     std::map<std::string, std::string> env = {{"PYTHONPATH", root.file("usr/lib/python3/dist-packages")}};
-    if (*ZRVL_ASAN_RUNTIME) env.insert({{"LD_PRELOAD", ZRVL_ASAN_RUNTIME}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    if (*ZRVL_ASAN_RUNTIME)
+        env.insert({{"LD_PRELOAD", ZRVL_ASAN_RUNTIME ":" ZRVL_CXX_RUNTIME}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     const ProcessResult opened = run_process(
         "/usr/bin/python3",
         {"-c", "from PIL import Image; import zrvl.pillow; im = Image.open('" ZRVL_SOURCE_DIR "/samples/MIXED.P'); "
