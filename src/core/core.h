@@ -10,7 +10,8 @@
 //
 // The records and operations named here come from the layers below: base/settings.h
 // (the loader's options), pc98/screen.h (the screen), load/picture_walk.h (a file's
-// pictures), render/screen_picture.h and render/screen_image.h (pixels).
+// pictures), render/screen_picture.h and render/screen_image.h (pixels), and
+// mag/mag_decoder.h (16-colour MAG files read into their pixels, place and palette).
 #pragma once
 
 #include "base/picture.h"
@@ -18,6 +19,7 @@
 #include "base/settings.h"
 #include "decode/decoders.h"
 #include "load/picture_walk.h"
+#include "mag/mag_decoder.h"
 #include "pc98/screen.h"
 #include "render/indexed_image.h"
 #include "render/screen_image.h"

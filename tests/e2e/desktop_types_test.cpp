@@ -27,6 +27,9 @@ struct Files {
         write_file(dir.file("hello.p"), kPascal);
         write_file(dir.file("HELLO.P"), kPascal);
         write_file(dir.file("BETA.P"), beta_header(32, 168, 16, 64) + std::string(16 * 64 * 4, '\x0f'));
+        write_file(dir.file("SHOT.MAG"), tiny_mag(16, 3, "\x01\x23\x45\x67"));
+        write_file(dir.file("shot.mag"), tiny_mag(16, 3, "\x01\x23\x45\x67"));
+        write_file(dir.file("SHOT"), tiny_mag(16, 3, "\x01\x23\x45\x67"));
         write_file(dir.file("LEFT.ZRV"), zrv_header(0, -1, 3, 2, 8) + zrv_literals(std::string(64, 'x')));
         const std::string nhd = std::string("T98HDDIMAGE.R0", 15) + std::string(497, '\0');
         for (const char* name : {"GAME.FDI", "game.d88", "GAME.HDM", "GAME.HDI", "GAME.IMG"})
@@ -97,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         MagicCase{.name = "zrv without palette left of the screen",
                   .file = "LEFT.ZRV",
                   .says = "PC-9801 picture file (.ZRV/.P), first picture zrv, 16 x 8 at -8,3"},
-        MagicCase{.name = "P of raw tiles has no signature", .file = "TILES.P", .says = "data"}),
+        MagicCase{.name = "P of raw tiles has no signature", .file = "TILES.P", .says = "data"},
+        MagicCase{.name = "MAG", .file = "SHOT.MAG", .says = "MAG picture (MAKI02), machine PC98"}),
     RowName());
 
 TEST_F(FileMagic, GivesTheMimeTypeAndTheExtensions) {
@@ -164,6 +168,9 @@ std::vector<TypeCase> type_cases() {
         row("P with a header", "MIXED.P", "image/x-zrv-p");
         row("P with a beta header", "BETA.P", "image/x-zrv-p");
         row("P of raw tiles by its name", "TILES.P", "image/x-zrv-p");
+        row("MAG", "SHOT.MAG", "image/x-mag");
+        row("mag in lower case", "shot.mag", "image/x-mag");
+        row("MAG by its content without a name", "SHOT", "image/x-mag");
         row("FDI floppy image", "GAME.FDI", "application/x-pc98-floppy-image");
         row("D88 in lower case", "game.d88", "application/x-pc98-floppy-image");
         row("HDM floppy image", "GAME.HDM", "application/x-pc98-floppy-image");

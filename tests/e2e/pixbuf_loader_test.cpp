@@ -1,7 +1,7 @@
 // The installed GdkPixbuf loader module in programs built on GdkPixbuf: Python's bindings
 // (Debian's python3-gi) and gdk-pixbuf-thumbnailer, each finding it through a loaders'
 // cache named by GDK_PIXBUF_MODULE_FILE and the file types in a home of the test's own.
-// Every sample shows as the screen `zrvl -C FILE` leaves; hostile files give an error and
+// Every sample shows as the screen `zrvl -C FILE` leaves, a MAG file as its own picture; hostile files give an error and
 // the host program goes on (in the ASan build too, with the runtime preloaded into it).
 #include "support/desktop_home.h"
 #include "support/loader_screen.h"
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -129,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, PixbufSample, testing::Values("CARD.ZRV", "LAN
 TEST_F(PixbufLoader, RegistersBothTypesAndTheirExtensions) {
     const ProcessResult r = python({"formats"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, "image/x-zrv image/x-zrv-p zrv p MIT\n");
+    EXPECT_EQ(r.out, "image/x-zrv image/x-zrv-p image/x-mag zrv p mag MIT\n");
 }
 
 TEST_F(PixbufLoader, GivesTheSizeAloneWhenAskedForIt) {
@@ -155,6 +156,29 @@ TEST_F(PixbufLoader, LoadsInPiecesForEitherType) {
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.out, "640 400\n") << type;
     }
+}
+
+// A MAG file opens as its own picture in its own palette, from a file or in pieces.
+TEST_F(PixbufLoader, OpensAMagFileAsItsOwnPicture) {
+    TempDir dir;
+    const std::string mag = dir.file("SHOT.MAG");
+    write_file(mag, tiny_mag(16, 3, "\x01\x23\x45\x67"));
+    const ProcessResult r = python({"pixels", mag});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const RgbPicture shown = pixbuf_pixels(r.out);
+    ASSERT_EQ(shown.width, 8);
+    ASSERT_EQ(shown.height, 1);
+    for (int x = 0; x < 8; ++x) {
+        const uint8_t grey = static_cast<uint8_t>(x * 17);
+        EXPECT_EQ(shown.at(x, 0), (std::array<uint8_t, 3>{grey, grey, grey})) << x;
+    }
+    EXPECT_EQ(python({"info", mag}).out, "zrv 8 1\n");
+    const ProcessResult streamed = python({"stream", "image/x-mag", mag});
+    EXPECT_EQ(streamed.exit_code, 0) << streamed.err;
+    EXPECT_EQ(streamed.out, "8 1\n");
+    write_file(mag, tiny_mag(16, 3, "\x01\x23"));  // 2 of the 4 bytes of pixel data the header names
+    EXPECT_EQ(python({"load", mag}).out,
+              "error 0 Failed to load image “" + mag + "”: the pixel data lie outside the file\n");
 }
 
 struct HostileCase {

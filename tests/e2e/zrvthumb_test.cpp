@@ -278,7 +278,7 @@ TEST(ZrvlThumbnailer, RunsTheInstalledZrvthumbForBothTypes) {
         if (line.starts_with("MimeType=")) types = line.substr(9);
     }
     EXPECT_EQ(try_exec, install.path("bin/zrvthumb"));
-    EXPECT_EQ(types, "image/x-zrv;image/x-zrv-p;");
+    EXPECT_EQ(types, "image/x-zrv;image/x-zrv-p;image/x-mag;");
 
     Thumb thumb;
     std::vector<std::string> words;

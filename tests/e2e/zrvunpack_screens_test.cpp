@@ -166,6 +166,13 @@ INSTANTIATE_TEST_SUITE_P(Files, Stops,
                                          StopCase{.name = "mixed", .file = "MIXED.P"}),
                          RowName());
 
+// The SHA-256 of the bytes by coreutils' sha256sum, as hex digits.
+std::string sha256sum(const std::string& bytes) {
+    ProcessOptions options;
+    options.input = bytes;
+    return run_process("/usr/bin/sha256sum", {"-"}, options).out.substr(0, 64);
+}
+
 // One picture as the loader's walk finds it, for the figures of --info.
 struct Walked {
     int16_t image_type, x0, y0, width, height;
@@ -213,6 +220,7 @@ TEST(Info, JsonFollowsItsSchemaAndTheLoadersWalk) {
         EXPECT_EQ(file["name"], names[f]);
         const std::string bytes = read_file(scene.file(names[f]));
         EXPECT_EQ(file["bytes"], bytes.size());
+        EXPECT_EQ(file["sha256"], sha256sum(bytes)) << names[f];
         int32_t stray_after = 0;
         const std::vector<Walked> walked = walk_file(bytes, stray_after);
         EXPECT_EQ(file["stray_bytes_after"], stray_after) << names[f];
@@ -227,6 +235,8 @@ TEST(Info, JsonFollowsItsSchemaAndTheLoadersWalk) {
             EXPECT_EQ(p["height"], w.height) << where;
             EXPECT_EQ(p["offset"], w.offset) << where;
             EXPECT_EQ(p["bytes"], w.bytes) << where;
+            EXPECT_EQ(p["sha256"], sha256sum(bytes.substr(static_cast<size_t>(w.offset), static_cast<size_t>(w.bytes))))
+                << where;
             EXPECT_EQ(p["stray_bytes_before"], w.stray_before) << where;
             EXPECT_EQ(p["complete"], w.complete) << where;
         }

@@ -33,3 +33,13 @@ std::string flat_zrv_pictures(int count) {
     for (int i = 0; i < count; ++i) bytes += zrv_header(0, 0, 0, kColumns, 0) + body;
     return bytes;
 }
+
+std::string tiny_mag(int x1, int y1, const std::string& pixels) {
+    const auto le32 = [](int value) { return le16(value & 0xFFFF) + le16(value >> 16); };
+    std::string palette;
+    for (int n = 0; n < 16; ++n) palette += std::string(3, static_cast<char>(n * 17));
+    // header block, palette (80 bytes), one flag A byte, no flag B, 4 bytes of pixel data
+    return std::string("MAKI02  PC98tests             \x1a") + std::string(4, '\0') + le16(x1) + le16(y1) +
+           le16(x1 + 7) + le16(y1) + le32(80) + le32(81) + le32(0) + le32(81) + le32(4) + palette + std::string(1, '\0') +
+           pixels;
+}

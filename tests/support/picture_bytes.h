@@ -30,3 +30,8 @@ std::string tiny_zrv(int x0, int y0, const std::string& planes, const std::strin
 // (511 pairs, 3 bytes) that puts the one byte a plane each of its columns takes, and a
 // little more: a file that writes far more than its size.
 std::string flat_zrv_pictures(int count);
+
+// A 16-colour MAG file of one line of 8 pixels at (x1, y1), from 4 bytes of pixel data
+// (2 pixels a byte, the left one high), in a grey palette (entry n is 17n in each of
+// green, red and blue).
+std::string tiny_mag(int x1, int y1, const std::string& pixels);

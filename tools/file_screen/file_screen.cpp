@@ -4,6 +4,7 @@
 #include "base/picture_format.h"
 #include "core/core.h"
 #include "load/graphics_screen.h"
+#include "mag_image/mag_image.h"
 #include "render/pixel_shape.h"
 
 #include <algorithm>
@@ -68,6 +69,7 @@ Status show_pictures(PictureFile& file, ScreenDevice& s) {
 Status file_screen_check(const uint8_t* bytes, size_t size) {
     if (size == 0) return failed("empty file");
     if (size > kDesktopInputBytes) return failed(kDesktopTooLarge);
+    if (is_mag_file(bytes, size)) return succeeded();  // read whole by the MAG reader
     if (!starts_with_picture(bytes, size))
         return failed("no picture: neither a header nor a whole raw tile at its start");
     return succeeded();
@@ -75,6 +77,7 @@ Status file_screen_check(const uint8_t* bytes, size_t size) {
 
 Status file_screen_image(const uint8_t* bytes, size_t size, IndexedImage& image) {
     if (Status checked = file_screen_check(bytes, size); !checked.ok()) return checked;
+    if (is_mag_file(bytes, size)) return mag_image(bytes, size, image);
     std::unique_ptr<ScreenDevice> screen(new (std::nothrow) ScreenDevice());
     PictureFile file;
     if (!screen || !picture_file_open(file, bytes, size)) return failed("out of memory");

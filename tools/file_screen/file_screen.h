@@ -20,11 +20,14 @@ inline constexpr int64_t kDesktopScreens = 2048;
 inline constexpr int64_t kDesktopPlaneBytes = kDesktopScreens * kPlaneCount * kPlaneVisibleBytes;
 
 // The refusals made before any picture is drawn: an empty file, one larger than
-// kDesktopInputBytes, one that starts with neither a header nor a whole raw tile.
+// kDesktopInputBytes, one that starts with neither a header (nor the MAG signature) nor
+// a whole raw tile.
 Status file_screen_check(const uint8_t* bytes, size_t size);
 
 // The visible 640 x 400 screen after every picture of the file, in the loader's defaults,
-// as colour indices in the 16 palette registers' colours, its pixels marked square.
+// as colour indices in the 16 palette registers' colours, its pixels marked square; for a
+// 16-colour MAG file, its own picture (at most kMagMaxPixels) in its own palette.
 // Refused with the reason: as file_screen_check, or a file that ends within its first
-// picture, pictures that can write more than kDesktopPlaneBytes, no memory.
+// picture, pictures that can write more than kDesktopPlaneBytes, no memory; a MAG file
+// with the MAG reader's reason.
 Status file_screen_image(const uint8_t* bytes, size_t size, IndexedImage& image);

@@ -10,22 +10,14 @@
 // graph, so it is never smaller.
 #include "mag_encoder/mag_encode.h"
 
+#include "mag/mag_format.h"
+
 #include <array>
 #include <bitset>
 #include <cstring>
 
 namespace {
 
-struct CopyOffset {
-    int dx;  // in units of 4 pixels
-    int dy;  // in lines
-};
-
-// The source of a unit for each flag; flag 0 takes pixel data instead.
-constexpr CopyOffset kCopyFrom[16] = {
-    {0, 0},   {-1, 0},  {-2, 0},  {-4, 0},  {0, -1},  {-1, -1}, {0, -2},  {-1, -2},
-    {-2, -2}, {0, -4},  {-1, -4}, {-2, -4}, {0, -8},  {-1, -8}, {-2, -8}, {0, -16},
-};
 constexpr uint8_t kFirstMatchOrder[15] = {1, 4, 5, 6, 7, 9, 10, 2, 8, 11, 12, 13, 14, 3, 15};
 constexpr char kUserName[] = "zrvl              ";  // 18 bytes, blank-padded
 constexpr int32_t kUnreachable = 1 << 29;
@@ -50,7 +42,7 @@ std::vector<uint16_t> flag_choices(const std::vector<uint16_t>& units, int per_l
         for (int x = 0; x < per_line; ++x) {
             const uint16_t unit = units[static_cast<size_t>(y) * per_line + x];
             for (int f = 1; f < 16; ++f) {
-                const int sx = x + kCopyFrom[f].dx, sy = y + kCopyFrom[f].dy;
+                const int sx = x + kMagCopyFrom[f].dx, sy = y + kMagCopyFrom[f].dy;
                 if (sx >= 0 && sy >= 0 && units[static_cast<size_t>(sy) * per_line + sx] == unit)
                     choices[static_cast<size_t>(y) * per_line + x] |= static_cast<uint16_t>(1 << f);
             }

@@ -1,9 +1,10 @@
 // libpixbufloader-zrv.so: the GdkPixbuf image loader of .ZRV and .P picture files, so
 // that every program that opens pictures through GdkPixbuf shows the screen `zrvl -C
-// FILE` leaves, 640 x 400 RGB. It is given the file's bytes in pieces and draws the
-// pictures once it has them all. Every failure reaches the host program as a GError:
+// FILE` leaves, 640 x 400 RGB (a MAG file's own picture, at its own size). It is given
+// the file's bytes in pieces and draws the pictures once it has them all. Every failure reaches the host program as a GError:
 // nothing is printed, and no C++ exception leaves the module.
 #include "file_screen/file_screen.h"
+#include "mag_image/mag_image.h"
 
 #define GDK_PIXBUF_ENABLE_BACKEND
 #include <gdk-pixbuf/gdk-pixbuf-io.h>
@@ -78,6 +79,7 @@ gboolean stop_load(gpointer context, GError** error) {
         if (Status checked = file_screen_check(load->bytes.data(), load->bytes.size()); !checked.ok())
             return refuse(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, checked.error);
         int width = kScreenWidth, height = kScreenHeight;
+        mag_picture_size(load->bytes.data(), load->bytes.size(), width, height);  // a MAG file's own size
         if (load->size_func) {
             load->size_func(&width, &height, load->user_data);
             if (width == 0 || height == 0) return TRUE;
@@ -109,16 +111,16 @@ G_MODULE_EXPORT void fill_vtable(GdkPixbufModule* module) {
     module->load_increment = load_increment;
 }
 
-// The two MIME types of share/mime/packages/zrvl.xml; a file of raw tiles has no
+// The three MIME types of share/mime/packages/zrvl.xml; a file of raw tiles has no
 // signature, and is found by its name.
 G_MODULE_EXPORT void fill_info(GdkPixbufFormat* info) {
     static GdkPixbufModulePattern signature[] = {{text("zrv"), nullptr, 100}, {text("beta"), nullptr, 100},
-                                                 {nullptr, nullptr, 0}};
-    static gchar* mime_types[] = {text("image/x-zrv"), text("image/x-zrv-p"), nullptr};
-    static gchar* extensions[] = {text("zrv"), text("p"), nullptr};
+                                                 {text("MAKI02  "), nullptr, 100}, {nullptr, nullptr, 0}};
+    static gchar* mime_types[] = {text("image/x-zrv"), text("image/x-zrv-p"), text("image/x-mag"), nullptr};
+    static gchar* extensions[] = {text("zrv"), text("p"), text("mag"), nullptr};
     info->name = text("zrv");
     info->signature = signature;
-    info->description = text("PC-9801 .ZRV and .P pictures");
+    info->description = text("PC-9801 .ZRV, .P and .MAG pictures");
     info->mime_types = mime_types;
     info->extensions = extensions;
     info->flags = GDK_PIXBUF_FORMAT_THREADSAFE;

@@ -1,5 +1,6 @@
-// zrvpack: packs 16-colour PNG pictures into a .ZRV or .P picture file.
+// zrvpack: packs 16-colour PNG (or MAG) pictures into a .ZRV or .P picture file.
 #include "colour_input.h"
+#include "mag_input.h"
 #include "manifest_input.h"
 #include "output_file.h"
 
@@ -28,14 +29,15 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zrvpack [options] IN.png... -o OUT.ZRV|OUT.P\n"
+    "usage: zrvpack [options] IN.png|IN.MAG... -o OUT.ZRV|OUT.P\n"
     "       zrvpack --manifest DIR/NAME.json [options] -o OUT.ZRV|OUT.P\n"
     "Each PNG (indexed, greyscale, RGB or RGBA, any bit depth, opaque) becomes one picture\n"
     "of OUT, in the order given. Pixel colour number bits 0..3 go to planes 0..3 (blue,\n"
     "red, green, intensity). With --palette, or from a manifest, each pixel takes the\n"
     "number of its colour in the picture's palette; otherwise an indexed PNG whose pixels\n"
     "use only entries 0..15 keeps its indices, and any other PNG of at most 16 colours is\n"
-    "numbered by colour in order of first appearance. Options apply to the inputs after them:\n"
+    "numbered by colour in order of first appearance. A 16-colour MAG file is taken as an\n"
+    "indexed PNG at its own place. Options apply to the inputs after them:\n"
     "  --kind zrv        compressed, with its palette (default)\n"
     "  --kind zrv-nopal  compressed, shown in the loader's chosen built-in palette\n"
     "  --kind beta       uncompressed, with a header\n"
@@ -186,11 +188,16 @@ Status plain_picture(const std::string& path, const PlainInput& in, PackPicture&
     p = PackPicture{};
     p.name = path;
     p.kind = in.kind;
-    InputFd fd;
     PngColours png;
-    Status read = open_input_file(path, {}, fd);
-    if (read.ok()) read = read_png_colours(std::move(fd), png, kScreenWidth, kScreenHeight);
-    if (read.ok()) read = opaque_input(png, path);
+    Status read;
+    if (is_mag_input(path)) {
+        read = read_mag_colours(path, png, kScreenWidth, kScreenHeight);
+    } else {
+        InputFd fd;
+        read = open_input_file(path, {}, fd);
+        if (read.ok()) read = read_png_colours(std::move(fd), png, kScreenWidth, kScreenHeight);
+        if (read.ok()) read = opaque_input(png, path);
+    }
     if (!read.ok()) return failed(path + ": " + read.error);
     if (in.palette) {
         const MatchContext context{.png = path, .palette = "--palette " + in.palette->name,

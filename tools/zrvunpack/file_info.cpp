@@ -1,7 +1,10 @@
 // zrvunpack --info: the walk's findings as lines and as JSON (nlohmann-json).
 #include "file_info.h"
 
+#include "checksum/sha256.h"
 #include "encode/picture_pack.h"
+#include "mag_image/mag_image.h"
+#include "pc98/screen.h"
 #include "host/shown_name.h"
 #include "manifest/manifest.h"
 
@@ -11,6 +14,7 @@
 #include <wchar.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 
 using json = nlohmann::ordered_json;
@@ -70,7 +74,7 @@ size_t columns(const std::string& text) {
     return width;
 }
 
-json picture_json(const UnpackedPicture& p, size_t index) {
+json picture_json(const UnpackedPicture& p, size_t index, const std::string& sha256) {
     json palette = {{"shown", p.shown_preset < 0 ? "own" : "preset"}};
     if (p.shown_preset >= 0) palette["preset"] = p.shown_preset;
     if (p.own_palette) palette["own"] = palette_hex(*p.own_palette);
@@ -82,6 +86,7 @@ json picture_json(const UnpackedPicture& p, size_t index) {
             {"height", p.height},
             {"offset", p.offset},
             {"bytes", p.bytes},
+            {"sha256", sha256},
             {"palette", std::move(palette)},
             {"screen_dependent", p.screen_dependent},
             {"writes_outside", p.writes_outside},
@@ -90,7 +95,56 @@ json picture_json(const UnpackedPicture& p, size_t index) {
             {"stray_bytes_before", p.stray_before}};
 }
 
+// The picture of a MAG file, in the members every picture has.
+json mag_picture_json(const FileInfo& f) {
+    const MagPicture& m = f.mag;
+    std::vector<std::string> own;
+    for (int n = 0; n < kPaletteEntries; ++n) {
+        char hex[7];
+        std::snprintf(hex, sizeof hex, "%02x%02x%02x", m.palette.rgb[3 * n], m.palette.rgb[3 * n + 1], m.palette.rgb[3 * n + 2]);
+        own.push_back(hex);
+    }
+    return {{"index", 0},
+            {"kind", "mag"},
+            {"x", m.x},
+            {"y", m.y},
+            {"width", m.width},
+            {"height", m.height},
+            {"offset", 0},
+            {"bytes", f.bytes},
+            {"sha256", f.sha256},
+            {"palette", {{"shown", "own"}, {"own", own}}},
+            {"screen_dependent", false},
+            {"writes_outside", false},
+            {"outside_screen", m.x + m.width > kScreenWidth || m.y + m.height > kScreenHeight},
+            {"complete", true},
+            {"stray_bytes_before", 0}};
+}
+
+// One line of --info for a MAG file.
+std::vector<std::string> mag_row(const FileInfo& f) {
+    const MagPicture& m = f.mag;
+    return {shown_name(f.name), "0", "mag", std::to_string(m.width) + "×" + std::to_string(m.height),
+            std::to_string(m.x) + "," + std::to_string(m.y), std::to_string(f.bytes), "own", ""};
+}
+
 }  // namespace
+
+FileInfo mag_file_info(const std::string& name, const uint8_t* bytes, size_t size) {
+    FileInfo info;
+    info.name = name;
+    info.is_mag = true;
+    info.bytes = static_cast<int64_t>(size);
+    IndexedImage image;  // read whole, so that a file whose pixels do not decode is reported
+    const Status read = mag_image(bytes, size, image);
+    if (!read.ok()) {
+        info.error = read.error;
+        return info;
+    }
+    mag_read_header(bytes, static_cast<int32_t>(size), info.mag);
+    info.sha256 = sha256_hex(bytes, size);
+    return info;
+}
 
 FileInfo file_info(const std::string& name, bool is_p_file, const PictureInput& file, size_t size,
                    int16_t preset_number) {
@@ -98,8 +152,10 @@ FileInfo file_info(const std::string& name, bool is_p_file, const PictureInput& 
     info.name = name;
     info.is_p_file = is_p_file;
     info.bytes = static_cast<int64_t>(size);
+    info.sha256 = sha256_hex(file.buffer, size);
     info.stray_after = unpack_pictures(file, preset_number, [&](UnpackedPicture& p) {
         p.image = IndexedImage{};
+        info.picture_sha256.push_back(sha256_hex(file.buffer + p.offset, static_cast<size_t>(p.bytes)));
         info.pictures.push_back(std::move(p));
     });
     return info;
@@ -113,10 +169,12 @@ std::string info_json(const std::vector<FileInfo>& files, int16_t preset) {
         if (!f.error.empty()) {
             file["error"] = f.error;
         } else {
-            file["type"] = f.is_p_file ? "P" : "ZRV";
+            file["type"] = f.is_mag ? "MAG" : f.is_p_file ? "P" : "ZRV";
             file["bytes"] = f.bytes;
+            file["sha256"] = f.sha256;
             json pictures = json::array();
-            for (size_t i = 0; i < f.pictures.size(); ++i) pictures.push_back(picture_json(f.pictures[i], i));
+            if (f.is_mag) pictures.push_back(mag_picture_json(f));
+            for (size_t i = 0; i < f.pictures.size(); ++i) pictures.push_back(picture_json(f.pictures[i], i, f.picture_sha256[i]));
             file["pictures"] = std::move(pictures);
             file["stray_bytes_after"] = f.stray_after;
         }
@@ -133,6 +191,7 @@ std::string info_json(const std::vector<FileInfo>& files, int16_t preset) {
 std::vector<std::string> info_lines(const std::vector<FileInfo>& files) {
     std::vector<std::vector<std::string>> rows = {{"file", "picture", "kind", "size", "place", "bytes", "palette", "notes"}};
     for (const FileInfo& f : files) {
+        if (f.is_mag && f.error.empty()) rows.push_back(mag_row(f));
         for (size_t i = 0; i < f.pictures.size(); ++i) {
             const UnpackedPicture& p = f.pictures[i];
             rows.push_back({shown_name(f.name), std::to_string(i), kind_name(kind_of_image_type(p.image_type)), size_text(p),

@@ -8,12 +8,25 @@
 #include "load/picture_file_kind.h"
 #include "pc98/dos_names.h"
 
+#include <cctype>
 #include <map>
 
 namespace {
 
 // The file name without its extension.
 std::string base_of(const std::string& file) { return file.substr(0, file.size() - dos_extension_part(file).size()); }
+
+// True when the name's extension is .MAG, in any letter case.
+bool is_mag_name(const std::string& name) {
+    std::string extension = dos_extension_part(name);
+    for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return extension == ".MAG";
+}
+
+// True when the name is of a file zrvunpack reads.
+bool is_input_name(const std::string& name) {
+    return picture_file_kind(name) != PictureFileKind::kNone || is_mag_name(name);
+}
 
 // True when the file part holds a wildcard.
 bool has_wildcard(const std::string& path) {
@@ -40,6 +53,7 @@ InputName found(const std::string& shown, const std::string& path, const std::st
     take_name(file, input.file, input.file_bytes);
     input.name = base_of(input.file);
     input.is_p_file = picture_file_kind(file) == PictureFileKind::kP;
+    input.is_mag = is_mag_name(file);
     return input;
 }
 
@@ -62,7 +76,7 @@ void add_image_inputs(const std::string& argument, std::vector<InputName>& input
     }
     size_t pictures = 0;
     for (const ImageInput& f : files)
-        if (picture_file_kind(f.file) != PictureFileKind::kNone) inputs.push_back(found(f.shown, f.path, f.file)), ++pictures;
+        if (is_input_name(f.file)) inputs.push_back(found(f.shown, f.path, f.file)), ++pictures;
     if (pictures == 0) inputs.push_back(refused(argument, "no .ZRV or .P file matches"));
 }
 
@@ -82,7 +96,7 @@ std::vector<InputName> find_inputs(const std::vector<std::string>& arguments, co
             continue;
         }
         const bool named = !has_wildcard(argument) && !dos_extension_part(argument).empty();
-        if (named && picture_file_kind(argument) == PictureFileKind::kNone) {
+        if (named && !is_input_name(argument)) {
             inputs.push_back(refused(argument, "not a .ZRV or .P file"));
             continue;
         }
@@ -91,7 +105,7 @@ std::vector<InputName> find_inputs(const std::vector<std::string>& arguments, co
         const std::string directory = dos_directory_part(pattern);
         size_t pictures = 0;
         for (const DosMatch& match : dos_find_files(search, pattern)) {
-            if (picture_file_kind(match.name) == PictureFileKind::kNone) continue;
+            if (!is_input_name(match.name)) continue;
             inputs.push_back(found(directory + match.name, directory + match.name, match.name));
             ++pictures;
         }

@@ -1,6 +1,6 @@
 // zrvunpack's inputs as its arguments name them: names and MS-DOS wildcards found as zrvl
 // finds its files (host/dos_find.h; a name without extension stands for all of them, only
-// .ZRV and .P files count), "IMAGE::PATTERN" for the files of a disk image
+// .ZRV, .P and .MAG files count), "IMAGE::PATTERN" for the files of a disk image
 // (input_file/image_input.h), and "-" for standard input. File names are taken as UTF-8
 // where they are, else as code page 932, as files copied from the machine's disks have them.
 #pragma once
@@ -21,11 +21,12 @@ struct InputName {
     std::string name;       // NAME of its outputs: `file` without its extension, case kept, or
                             // with it where another input's NAME would be the same
     bool is_p_file = false; // a .P file, whose every picture is a stop of zrvl -K
+    bool is_mag = false;    // a .MAG file, one picture of 16 colours
 };
 
 // Finds the inputs of the arguments, in order: each argument's matches sorted by their
 // upper-case names, as zrvl shows them. An argument that matches nothing, and a file
-// named with an extension other than .ZRV or .P, is a refusal (files of other extensions
+// named with an extension other than .ZRV, .P or .MAG, is a refusal (files of other extensions
 // that a wildcard or a name without extension finds are passed over, as zrvl passes them
 // over). "-" is standard input, named `stdin_name` (its extension .P makes it a .P file).
 // Inputs whose NAMEs would be the same (CARD.ZRV and CARD.P) keep their extensions in

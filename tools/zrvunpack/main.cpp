@@ -1,6 +1,7 @@
 // zrvunpack: the pictures of .ZRV / .P picture files as PNGs: each picture's own area with
 // a JSON manifest from which zrvpack --manifest packs the file again, the screen each file
-// leaves (or the screen at each key wait), what each file holds, or a contact sheet.
+// leaves (or the screen at each key wait), what each file holds, or a contact sheet; and
+// the picture of a 16-colour .MAG file as a PNG at its place.
 #include "contact_sheet.h"
 #include "file_info.h"
 #include "input_names.h"
@@ -10,6 +11,7 @@
 #include "base/option_number.h"
 #include "command_line/command_line.h"
 #include "encode/picture_pack.h"
+#include "mag_image/mag_image.h"
 #include "host/file_replace.h"
 #include "host/shown_name.h"
 #include "host/unifont.h"
@@ -361,6 +363,26 @@ void not_read(Run& run, const InputName& input, const std::string& why) {
     complain(run, input.shown, why);
 }
 
+// A MAG file's one picture: its line of --info, its PNG at its place, or its small copy
+// on the sheet. 1, or -1 when it cannot be read or written.
+long take_mag(Run& run, const InputName& input, const LoadedFile& loaded) {
+    const uint8_t* bytes = loaded.input().buffer;
+    if (run.info) {
+        FileInfo info = mag_file_info(input.shown, bytes, loaded.size());
+        info.name_bytes = input.shown_bytes;
+        const bool read = info.error.empty();
+        if (!read) complain(run, input.shown, info.error);
+        run.infos.push_back(std::move(info));
+        return read ? 1 : -1;
+    }
+    IndexedImage image;
+    if (const Status read = mag_image(bytes, loaded.size(), image); !read.ok())
+        return complain(run, input.shown, read.error), -1;
+    if (!run.sheet_path.empty()) return sheet_add(run.sheet, image, input.file), 1;
+    stamp(image, image.offset_x, image.offset_y, run.shape, {{"Source file", input.file}, {"Kind", "mag"}});
+    return write_png(run, (run.dir / (input.name + ".png")).string(), image) ? 1 : -1;
+}
+
 // Reads one input and does the run's work on it: the number of its pictures, or -1.
 long take_input(Run& run, const InputName& input, std::map<std::string, std::string>& taken) {
     if (!input.refusal.empty()) return not_read(run, input, input.refusal), -1;
@@ -369,6 +391,7 @@ long take_input(Run& run, const InputName& input, std::map<std::string, std::str
     LoadedFile loaded;
     const Status read = input.path == "-" ? load_input_fd(STDIN_FILENO, loaded) : load_input(input.path, loaded);
     if (!read.ok()) return not_read(run, input, read.error), -1;
+    if (input.is_mag) return take_mag(run, input, loaded);
     if (run.info) {
         run.infos.push_back(file_info(input.shown, input.is_p_file, loaded.input(), loaded.size(),
                                       run.settings.preset_number));
