@@ -12,6 +12,13 @@
 //   memory beside the input's size.
 // SheetPeakMemory: zrvunpack --sheet of the 500 to 5,000 stops of a .P of small pictures:
 //   its peak memory, which should not grow with the number of screens on the sheet.
+// UnpackFolder: zrvunpack --screens, --info --json and plain unpacking of a folder of
+//   2,000 or 20,000 .ZRV files with -j 1, 2, 4 and the default (every core the process
+//   may use): the time, and how many times faster than -j 1 (of the same mode and folder),
+//   beside the N it is given, with the CPU time of all its threads (the work, which more
+//   jobs should not make more of) and its peak memory; and the default on two cores
+//   (taskset, the last two this process may use: the first ones take the machine's
+//   interrupts and, on a shared machine, most of the other work) beside -j 1 there.
 //
 // The inputs are made once in a temporary directory and removed at the end.
 #include "scratch_dir.h"
@@ -27,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -35,8 +43,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <sched.h>
 
 extern char** environ;
 
@@ -61,6 +72,7 @@ struct RunResult {
     int exit_code = -1;
     double seconds = 0;
     double peak_mb = 0;  // its largest resident set
+    double cpu_seconds = 0;  // its user and system time, on every core
 };
 
 // Runs the program with the arguments in the scratch directory, the variables set on top
@@ -90,6 +102,8 @@ RunResult run_program(const std::vector<std::string>& command, const std::vector
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     result.exit_code = WEXITSTATUS(status);
     result.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    result.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return result;
 }
 
@@ -193,6 +207,30 @@ std::vector<std::string> pngs(int count, int width, int height) {
     return names;
 }
 
+// folder-N: N .ZRV files of one picture each, 64 pictures of many sizes in turn (about 12 KB
+// a file, as the game's files are), each file its own copy.
+std::string folder(int count) {
+    const std::string name = "folder-" + std::to_string(count);
+    if (fs::exists(scratch().root / name)) return name;
+    make_in_child([&] {
+        const fs::path dir = scratch().root / name;
+        fs::create_directories(dir);
+        for (int i = 0; i < 64; ++i) {
+            const int width = 80 + i % 5 * 64, height = 64 + i % 7 * 48;
+            const PackPicture p =
+                make_picture(width, height, (640 - width) / 16, (400 - height) / 2, static_cast<uint32_t>(i), PackKind::zrv);
+            write_picture_file(name + "/SEED" + std::to_string(i) + ".ZRV", {p});
+        }
+        for (int i = 0; i < count; ++i) {
+            char file[32];
+            std::snprintf(file, sizeof file, "F%05d.ZRV", i);
+            fs::copy_file(dir / ("SEED" + std::to_string(i % 64) + ".ZRV"), dir / file);
+        }
+        for (int i = 0; i < 64; ++i) fs::remove(dir / ("SEED" + std::to_string(i) + ".ZRV"));
+    });
+    return name;
+}
+
 // Runs `run` and then `baseline` once an iteration, each by the wall clock: the run's
 // time is the result, the baseline's stands beside it with the ratio of the two.
 template <class Run, class Baseline>
@@ -279,6 +317,74 @@ void BM_SheetPeakMemory(benchmark::State& bench) {
     bench.SetItemsProcessed(bench.iterations() * count);
 }
 
+// The modes of UnpackFolder, by its first argument.
+const std::vector<std::vector<std::string>> kFolderModes = {{"--screens", "-o", "folder-out"},
+                                                             {"--info", "--json"},
+                                                             {"-o", "folder-out"}};
+const char* const kFolderModeNames[] = {"screens", "info_json", "pictures"};
+
+// Arguments: the mode, the number of files, the jobs (0: the default, every core; -2: the
+// default on two cores, beside -j 1 on them).
+void BM_UnpackFolder(benchmark::State& bench) {
+    const int mode = static_cast<int>(bench.range(0)), count = static_cast<int>(bench.range(1));
+    const int jobs = static_cast<int>(bench.range(2));
+    const std::string files = folder(count) + "/*";
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    std::vector<int> usable;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set)) usable.push_back(cpu);
+    if (jobs == -2 && usable.size() < 2) return bench.SkipWithError("fewer than two cores");
+    const std::string two = jobs == -2 ? std::to_string(usable[usable.size() - 2]) + "," + std::to_string(usable.back()) : "";
+    auto command = [&](int j) {
+        std::vector<std::string> c;
+        if (jobs == -2) c = {"/usr/bin/taskset", "-c", two};
+        c.insert(c.end(), {beside("zrvunpack"), "-q"});
+        if (j > 0) c.push_back("-j" + std::to_string(j));
+        c.insert(c.end(), kFolderModes[mode].begin(), kFolderModes[mode].end());
+        c.push_back(files);
+        return c;
+    };
+    auto run = [&](int j) {
+        fs::remove_all(scratch().root / "folder-out");
+        return run_program(command(j));
+    };
+    // -j 1 of each mode and folder, measured by its own row first, for the rows after it.
+    static std::map<std::pair<int, int>, double> one_job;
+    double seconds = 0, baseline = 0, cpu = 0, peak = 0;
+    for (auto _ : bench) {
+        const RunResult r = run(jobs == -2 ? 0 : jobs);
+        if (r.exit_code != 0) return bench.SkipWithError("zrvunpack failed");
+        seconds += r.seconds, cpu += r.cpu_seconds;
+        peak = std::max(peak, r.peak_mb);
+        bench.SetIterationTime(r.seconds);
+        if (jobs == -2) {
+            const RunResult b = run(1);
+            if (b.exit_code != 0) return bench.SkipWithError("zrvunpack -j1 failed");
+            baseline += b.seconds;
+        }
+    }
+    seconds /= static_cast<double>(bench.iterations());
+    if (jobs == 1) one_job[{mode, count}] = seconds;
+    if (jobs == -2) baseline /= static_cast<double>(bench.iterations());
+    else if (one_job.count({mode, count})) baseline = one_job[{mode, count}];
+    bench.counters["jobs"] = jobs > 0 ? jobs : jobs == 0 ? cores : 2;
+    if (baseline > 0) bench.counters["times_one_job"] = baseline / seconds;
+    bench.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    bench.counters["peak_mb"] = peak;
+    bench.SetLabel(kFolderModeNames[mode]);
+    bench.SetItemsProcessed(bench.iterations() * count);
+}
+
+void folder_rows(benchmark::internal::Benchmark* b) {
+    for (int mode = 0; mode < 3; ++mode)
+        for (int count : {2000, 20000}) {
+            if (mode == 2 && count == 20000) continue;  // 80,000 files written: the screens say it
+            for (int jobs : {1, 2, 4, 0, -2}) b->Args({mode, count, jobs});
+        }
+}
+
 }  // namespace
 
 BENCHMARK(BM_UnpackSmallPictures)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -286,5 +392,6 @@ BENCHMARK(BM_PackFullScreens)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 BENCHMARK(BM_PackPeakMemory)->Arg(50)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_UnpackPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SheetPeakMemory)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UnpackFolder)->Apply(folder_rows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

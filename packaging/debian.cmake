@@ -6,7 +6,9 @@
 # database and the loaders' cache renewed whenever it is installed or removed. Beside it,
 # from the install's "library" and "development" components: libzrvl1, the shared
 # library with its shlibs file, which has ldconfig run through dpkg's trigger; and
-# libzrvl-dev, the headers, the static library, the pkg-config file and the CMake package.
+# libzrvl-dev, the headers, the static library, the pkg-config file and the CMake package;
+# and from the "python" component python3-zrvl, the Python module and its Pillow plugin for
+# the python3 it was built for (its extension holds the library's objects).
 set(ZRVL_PACKAGE_MAINTAINER "zrvl maintainers <maintainers@zrvl.invalid>"
     CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_GENERATOR DEB)
@@ -56,6 +58,12 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libzrvl-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libzrvl${ZRVL_SOVERSION} (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "${zrvl_library_text}\n.\nThis package holds the development files: the C and C++ headers, the\nstatic library, the pkg-config file and the CMake package.")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-zrvl)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3 (>= ${ZRVL_PYTHON_VERSION}~), python3 (<< ${ZRVL_PYTHON_NEXT_VERSION})")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-pil, python3-numpy")
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION "${zrvl_library_text}\n.\nThis package holds the Python module zrvl, which gives the pictures' colour\nnumbers and palettes, and its Pillow plugin zrvl.pillow, with which Pillow\nopens and saves the files as indexed images.")
 
 # What Debian wants beside every package in /usr/share/doc/zrvl: the licence as a
 # machine-readable copyright file, made from LICENSE, and the changelog, compressed.
@@ -75,7 +83,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DI
                                                              ${CMAKE_SOURCE_DIR}/packaging/changelog)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-foreach(component library development)
+foreach(component library development python)
   string(TOUPPER ${component} name)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_${name}_PACKAGE_NAME} COMPONENT ${component})

@@ -149,21 +149,47 @@ Status pending_file_open(const std::string& path, PendingFile& file) {
                 std::to_string(getpid()) + "-XXXXXX";
     file.fd = mkostemp(file.temp.data(), O_CLOEXEC);  // not into a command run beside the writer
     if (file.fd < 0) return failed(std::string("cannot create a temporary file beside it: ") + std::strerror(errno));
-    // mkstemp makes the file private; give it the mode of an ordinary new file.
-    const mode_t mask = umask(0);
-    umask(mask);
+    // mkstemp makes the file private; give it the mode of an ordinary new file. The mask
+    // is read once: reading it sets it, which threads writing at once must not race on.
+    static const mode_t mask = [] {
+        const mode_t m = umask(0);
+        umask(m);
+        return m;
+    }();
     if (fchmod(file.fd, 0666 & ~mask) == 0) return succeeded();
     const int failure = errno;
     pending_file_abandon(file);
     return failed(std::strerror(failure));
 }
 
-Status pending_file_commit(PendingFile& file, FileSync sync) {
-    if (file.in_place >= 0) return commit_in_place(file, sync);
+namespace {
+
+// Makes the temporary file durable when asked and closes it; false with errno on failure.
+bool close_temporary(PendingFile& file, FileSync sync) {
     bool ok = sync == FileSync::kNone || fsync(file.fd) == 0;
     int failure = ok ? 0 : errno;
     if (close(file.fd) != 0 && ok) ok = false, failure = errno;
     file.fd = -1;
+    errno = failure;
+    return ok;
+}
+
+}  // namespace
+
+Status pending_file_write(const std::string& path, const void* data, size_t size, PendingFile& file, FileSync sync) {
+    if (Status opened = pending_file_open(path, file); !opened.ok()) return opened;
+    if (!write_all(file.fd, static_cast<const char*>(data), size) || (file.in_place < 0 && !close_temporary(file, sync))) {
+        const int failure = errno;
+        pending_file_abandon(file);
+        return failed(std::strerror(failure ? failure : EIO));
+    }
+    return succeeded();
+}
+
+Status pending_file_commit(PendingFile& file, FileSync sync) {
+    if (file.in_place >= 0) return commit_in_place(file, sync);
+    bool ok = file.fd < 0 || close_temporary(file, sync);
+    int failure = ok ? 0 : errno;
     if (ok && std::rename(file.temp.c_str(), file.path.c_str()) != 0) ok = false, failure = errno;
     if (ok) return succeeded();
     unlink(file.temp.c_str());
@@ -179,12 +205,7 @@ void pending_file_abandon(PendingFile& file) {
 
 Status replace_file(const std::string& path, const void* data, size_t size, FileSync sync) {
     PendingFile file;
-    if (Status opened = pending_file_open(path, file); !opened.ok()) return opened;
-    if (!write_all(file.fd, static_cast<const char*>(data), size)) {
-        const int failure = errno;
-        pending_file_abandon(file);
-        return failed(std::strerror(failure ? failure : EIO));
-    }
+    if (Status written = pending_file_write(path, data, size, file, sync); !written.ok()) return written;
     return pending_file_commit(file, sync);
 }
 

@@ -35,8 +35,12 @@ struct PendingFile {
 // Creates the temporary file beside `path`, with the mode of any new file; or, for a name
 // written in place, opens what it names and an unnamed temporary file.
 Status pending_file_open(const std::string& path, PendingFile& file);
-// Closes it and renames it over the path; on failure it is removed, the path as it was.
-// For a name written in place, copies the bytes into it.
+// Opens it and writes `size` bytes to it, then closes it (one written in place stays open),
+// so that many can wait for their commits; on failure nothing of it is left.
+Status pending_file_write(const std::string& path, const void* data, size_t size, PendingFile& file,
+                          FileSync sync = FileSync::kBeforeRename);
+// Closes it (unless pending_file_write did) and renames it over the path; on failure it
+// is removed, the path as it was. For a name written in place, copies the bytes into it.
 Status pending_file_commit(PendingFile& file, FileSync sync = FileSync::kBeforeRename);
 // Closes and removes it.
 void pending_file_abandon(PendingFile& file);

@@ -5,6 +5,8 @@
 
 #include <iconv.h>
 
+#include <mutex>
+
 namespace {
 
 constexpr char kReplacement = '?';
@@ -16,7 +18,9 @@ bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 bool cp932_to_utf8(std::string_view text, std::string& out) {
     static iconv_t cd = iconv_open("UTF-8", "CP932");
+    static std::mutex lock;  // the descriptor holds the conversion's state: one thread at a time
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    const std::lock_guard<std::mutex> held(lock);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     out.resize(text.size() * 3 + 8);  // one code page 932 byte becomes at most three UTF-8 bytes
     char* in = const_cast<char*>(text.data());

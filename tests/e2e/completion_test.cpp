@@ -39,7 +39,7 @@ const Completion kCompletions[] = {
     {.name = "zrvunpack pictures", .words = {"zrvunpack", "-q", ""}, .offered = kPictures},
     {.name = "zrvunpack output directory", .words = {"zrvunpack", "-o", ""}, .offered = {"sub"}},
     {.name = "zrvunpack presets", .words = {"zrvunpack", "-P", ""}, .offered = {"0", "1", "2", "3", "4", "5", "6"}},
-    {.name = "zrvunpack options", .words = {"zrvunpack", "-"}, .offered = {"--aspect", "--columns=", "--help", "--info", "--json", "--keep-extension", "--name=", "--parts", "--screens", "--sheet=", "--shrink=", "--stops", "--version", "-P", "-V", "-h", "-o", "-q"}},
+    {.name = "zrvunpack options", .words = {"zrvunpack", "-"}, .offered = {"--aspect", "--columns=", "--help", "--info", "--jobs=", "--json", "--keep-extension", "--name=", "--parts", "--screens", "--sheet=", "--shrink=", "--stops", "--version", "-P", "-V", "-h", "-j", "-o", "-q"}},
     {.name = "zrvunpack shapes", .words = {"zrvunpack", "--aspect", ""}, .offered = {"1:1", "4:3"}},
     {.name = "zrvunpack sheet", .words = {"zrvunpack", "--sheet", ""}, .offered = kPngs},
     {.name = "zrvunpack sheet joined", .words = {"zrvunpack", "--sheet=f"}, .offered = {"f.png"}},

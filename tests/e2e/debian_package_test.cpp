@@ -2,7 +2,8 @@
 // an install under /usr; zrvl's the packages of every shared library the programs need
 // and Unifont's, the project's version, the desktop's files where the machine's triggers
 // look, and a zrvl that, installed with dpkg into a root of its own, shows the samples;
-// libzrvl1 and libzrvl-dev the library; lintian's verdict on each. Only where dpkg-deb
+// libzrvl1 and libzrvl-dev the library; python3-zrvl the Python module, which imports
+// from the files it holds; lintian's verdict on each. Only where dpkg-deb
 // exists.
 #include "support/install_prefix.h"
 #include "support/process.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -77,7 +79,7 @@ std::vector<std::string> package_contents(const std::string& deb) {
 }
 
 TEST_F(DebianPackage, HoldTheInstalledFilesUnderUsrWithTheProjectsVersion) {
-    ASSERT_EQ(debs.size(), 3u);
+    ASSERT_EQ(debs.size(), 4u);
     std::vector<std::string> packaged;
     for (const std::string& file : debs) {
         EXPECT_EQ(field("Version", file), ZRVL_VERSION) << file;
@@ -229,6 +231,32 @@ TEST_F(DebianPackage, LibraryPackagesHoldTheSharedLibraryAndWhatProgramsAreBuilt
     EXPECT_TRUE(pc.out.starts_with("prefix=/usr\n")) << pc.out << pc.err;
     const std::vector<std::string> programs = package_contents(deb);
     for (const std::string& f : programs) EXPECT_EQ(f.find("libzrvl"), std::string::npos) << f;
+}
+
+// python3-zrvl: the module where Debian's python3 looks, for the python3 it was built for;
+// unpacked, Pillow opens the samples through it.
+TEST_F(DebianPackage, PythonPackageHoldsTheModuleThatImportsFromItsFiles) {
+    const std::string python = package_file("python3-zrvl");
+    ASSERT_NE(python, "");
+    EXPECT_EQ(field("Section", python), "python");
+    EXPECT_TRUE(field("Depends", python).starts_with("python3 (>= 3.")) << field("Depends", python);
+    const std::string module = "usr/lib/python3/dist-packages/zrvl/";
+    const std::vector<std::string> held = package_contents(python);
+    for (const std::string& f : {module + "__init__.py", module + "__init__.pyi", module + "pillow.py"})
+        EXPECT_EQ(std::count(held.begin(), held.end(), f), 1) << f;
+    for (const std::string& f : package_contents(deb)) EXPECT_FALSE(f.starts_with("usr/lib/python3")) << f;
+
+    TempDir root;
+    ASSERT_EQ(run_process("/usr/bin/dpkg-deb", {"-x", python, root.path}).exit_code, 0);
+    std::map<std::string, std::string> env = {{"PYTHONPATH", root.file("usr/lib/python3/dist-packages")}};
+    if (*ZRVL_ASAN_RUNTIME)
+        env.insert({{"LD_PRELOAD", ZRVL_ASAN_RUNTIME ":" ZRVL_CXX_RUNTIME}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    const ProcessResult opened = run_process(
+        "/usr/bin/python3",
+        {"-c", "from PIL import Image; import zrvl.pillow; im = Image.open('" ZRVL_SOURCE_DIR "/samples/MIXED.P'); "
+               "print(im.mode, im.n_frames, im.size, zrvl.__file__.startswith('" + root.path + "'))"},
+        {.env = env, .close_stdin = true});
+    EXPECT_EQ(opened.out, "P 3 (640, 400) True\n") << opened.err;
 }
 
 TEST_F(DebianPackage, LintianFindsNoErrorAndNoWarning) {

@@ -20,7 +20,8 @@ const std::vector<std::string> kSamples = {"CARD.ZRV", "LANDSCAP.ZRV", "MIXED.P"
 // What an install puts under its prefix: each program with its page and completion, the
 // device's page, the samples, the copyright file and the changelog, the desktop's file
 // types, file(1) magic, thumbnailer and GdkPixbuf module, and libzrvl with its headers,
-// pkg-config file and CMake package, and the copyright file and changelog of its packages.
+// pkg-config file and CMake package, the Python module, and the copyright file and
+// changelog of its packages.
 std::vector<std::string> expected_files() {
     std::vector<std::string> files = {"share/man/man5/pc98screen.5.gz",
                                       "share/doc/zrvl/changelog.gz",
@@ -38,8 +39,11 @@ std::vector<std::string> expected_files() {
     const std::string lib = ZRVL_INSTALL_LIBDIR;
     for (const char* f : {"include/zrvl/zrvl.h", "include/zrvl/zrvl.hpp", "share/doc/libzrvl1/changelog.gz",
                           "share/doc/libzrvl1/copyright", "share/doc/libzrvl-dev/changelog.gz",
-                          "share/doc/libzrvl-dev/copyright"})
+                          "share/doc/libzrvl-dev/copyright", "share/doc/python3-zrvl/changelog.gz",
+                          "share/doc/python3-zrvl/copyright"})
         files.push_back(f);
+    for (const char* f : {"__init__.py", "__init__.pyi", "pillow.py", "py.typed", ZRVL_PYTHON_EXTENSION})
+        files.push_back(std::string("lib/python3/dist-packages/zrvl/") + f);
     for (const char* f : {"libzrvl.a", "libzrvl.so", "libzrvl.so.1", "libzrvl.so." ZRVL_VERSION, "pkgconfig/zrvl.pc",
                           "cmake/zrvl/zrvlConfig.cmake", "cmake/zrvl/zrvlConfigVersion.cmake",
                           "cmake/zrvl/zrvlTargets.cmake", "cmake/zrvl/zrvlTargets-" ZRVL_BUILD_CONFIG ".cmake"})

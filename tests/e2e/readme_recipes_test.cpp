@@ -167,14 +167,19 @@ struct RecipeRoot {
     // of its own. The script unsets those of a desktop (kUnset). GdkPixbuf's programs,
     // built without the sanitizer, need its runtime preloaded to load the module of a
     // sanitized build; it is preloaded only into a recipe that runs them, since in the
-    // machine's other programs (troff, say) it finds faults of theirs.
-    std::map<std::string, std::string> env(bool runs_gdk_pixbuf) const {
+    // machine's other programs (troff, say) it finds faults of theirs. Python, which loads
+    // the sanitized module, needs it with the C++ runtime.
+    std::map<std::string, std::string> env(bool runs_gdk_pixbuf, bool runs_python) const {
         std::map<std::string, std::string> env = {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"},
                                                   {"HOME", home},
                                                   {"PC98_SCREEN", dir.file("screen.dev")},
                                                   {"ZRVL_SOURCE", ZRVL_SOURCE_DIR}};
         if (*ZRVL_ASAN_RUNTIME && runs_gdk_pixbuf) {
             env["LD_PRELOAD"] = ZRVL_ASAN_RUNTIME;
+            env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
+        }
+        if (*ZRVL_ASAN_RUNTIME && runs_python) {
+            env["LD_PRELOAD"] = ZRVL_ASAN_RUNTIME ":" ZRVL_CXX_RUNTIME;
             env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
         }
         return env;
@@ -185,8 +190,10 @@ struct RecipeRoot {
     ProcessResult run(const std::string& script) const {
         write_file(scripts.file("recipe.sh"), script);
         const bool runs_gdk_pixbuf = script.find("gdk-pixbuf") != std::string::npos;
+        const bool runs_python = script.find("python3 ") != std::string::npos;
         return run_process("/bin/bash", {scripts.file("recipe.sh")},
-                           {.cwd = dir.path, .env = env(runs_gdk_pixbuf), .close_stdin = true, .time_limit = 300});
+                           {.cwd = dir.path, .env = env(runs_gdk_pixbuf, runs_python), .close_stdin = true,
+                            .time_limit = 300});
     }
 
     TempDir dir;

@@ -19,6 +19,8 @@
 // unless told otherwise (a program that writes many syncs them once at its end). "-"
 // writes to standard output.
 Status write_indexed_png(const std::string& path, const IndexedImage& image, FileSync sync = FileSync::kBeforeRename);
+// The bytes of that PNG, for a program that writes them itself.
+Status encode_indexed_png(const IndexedImage& image, std::vector<uint8_t>& bytes);
 // The same for a true-colour picture: its size and chunks from `form` (whose pixels and
 // colours are not used), its red, green, blue bytes, row by row, from `rgb`.
 Status write_rgb_png(const std::string& path, const IndexedImage& form, const std::vector<uint8_t>& rgb,

@@ -105,6 +105,12 @@ Status offset_fits(const IndexedImage& image) {
 }  // namespace
 
 Status write_indexed_png(const std::string& path, const IndexedImage& image, FileSync sync) {
+    std::vector<uint8_t> bytes;
+    if (Status encoded = encode_indexed_png(image, bytes); !encoded.ok()) return encoded;
+    return write_png_bytes(path, bytes, sync);
+}
+
+Status encode_indexed_png(const IndexedImage& image, std::vector<uint8_t>& bytes) {
     const size_t pixel_count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
     if (image.width <= 0 || image.height <= 0 || image.pixels.size() != pixel_count) return failed("bad image size");
     if (image.colors.empty() || image.colors.size() > 256) return failed("an indexed PNG needs 1 to 256 colours");
@@ -126,10 +132,10 @@ Status write_indexed_png(const std::string& path, const IndexedImage& image, Fil
     if (Status fits = offset_fits(image); !fits.ok()) return fits;
     std::vector<png_text> texts = text_chunks(image);
     PngFailure failure{};
-    std::vector<uint8_t> bytes;
+    bytes.clear();
     if (!encode_png(bytes, image, depth, colors.data(), static_cast<int>(colors.size()), texts, rows.data(), failure))
         return failed(failure.message);
-    return write_png_bytes(path, bytes, sync);
+    return succeeded();
 }
 
 Status write_rgb_png(const std::string& path, const IndexedImage& form, const std::vector<uint8_t>& rgb,

@@ -2,7 +2,6 @@
 // written a row of pixels at a time.
 #include "contact_sheet.h"
 
-#include "host/fd_write.h"
 #include "pc98/shift_jis.h"
 #include "png/png_io.h"
 
@@ -85,6 +84,17 @@ bool read_at(int fd, uint8_t* into, size_t size, off_t at) {
     return true;
 }
 
+// Writes `size` bytes at `at` of the descriptor; false when it cannot take them all.
+bool write_all_at(int fd, const uint8_t* bytes, size_t size, off_t at) {
+    while (size > 0) {
+        const ssize_t n = pwrite(fd, bytes, size, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n, size -= static_cast<size_t>(n), at += n;
+    }
+    return true;
+}
+
 int step_x(const SheetLayout& l) { return l.cell_width + kGap; }
 int step_y(const SheetLayout& l) { return l.cell_height + 4 + kLabelLines + kGap; }
 
@@ -103,14 +113,12 @@ Status sheet_start(ContactSheet& sheet, const std::string& path) {
     return succeeded();
 }
 
-void sheet_add(ContactSheet& sheet, const IndexedImage& picture, const std::string& label) {
-    if (!sheet.failure.empty()) return;
+Status sheet_make_tile(ContactSheet& sheet, const IndexedImage& picture, const std::string& label, SheetTile& tile) {
     const int n = sheet.shrink;  // a picture is never larger than the screen, a cell far smaller than a page
-    SheetTile tile;
+    tile = SheetTile{};
     tile.width = std::max(1, picture.width / n);
     tile.height = std::max(1, picture.height / n);
     tile.label = label;
-    tile.at = sheet.size;
     std::vector<uint8_t> rgb(static_cast<size_t>(tile.width) * tile.height * 3);
     for (int y = 0; y < tile.height; ++y)
         for (int x = 0; x < tile.width; ++x) {
@@ -125,12 +133,16 @@ void sheet_add(ContactSheet& sheet, const IndexedImage& picture, const std::stri
                 rgb[(static_cast<size_t>(y) * tile.width + x) * 3 + c] =
                     static_cast<uint8_t>((sum[c] + count / 2) / std::max(count, 1));
         }
-    if (!write_all(sheet.fd, reinterpret_cast<const char*>(rgb.data()), rgb.size())) {
-        sheet.failure = std::string("cannot keep the sheet's pictures in a temporary file: ") + std::strerror(errno);
-        return;
-    }
-    sheet.size += static_cast<off_t>(rgb.size());
-    sheet.tiles.push_back(std::move(tile));
+    tile.at = sheet.size.fetch_add(static_cast<off_t>(rgb.size()));
+    if (!write_all_at(sheet.fd, rgb.data(), rgb.size(), tile.at))
+        return failed(std::string("cannot keep the sheet's pictures in a temporary file: ") + std::strerror(errno));
+    return succeeded();
+}
+
+void sheet_keep(ContactSheet& sheet, std::vector<SheetTile>& tiles, const std::string& failure) {
+    if (!sheet.failure.empty()) return;
+    for (SheetTile& tile : tiles) sheet.tiles.push_back(std::move(tile));
+    sheet.failure = failure;
 }
 
 SheetLayout sheet_layout(const ContactSheet& sheet) {

@@ -7,6 +7,9 @@
 // pixels at a time. No side of a page passes kSheetSide pixels, which many viewers take at
 // most: a row holds no more cells than fit, and a sheet of more rows than a page holds is
 // split into pages of whole rows, OUT-1.png, OUT-2.png, ...
+//
+// Tiles may be made on several threads at once, each at a place of its own in the file;
+// the sheet takes them in the order they are kept.
 #pragma once
 
 #include "base/status.h"
@@ -15,6 +18,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,7 +36,7 @@ struct ContactSheet {
     int shrink = 4;   // each side divided by this
     int columns = 6;  // tiles a row
     int fd = -1;      // the tiles' file, made by sheet_start
-    off_t size = 0;
+    std::atomic<off_t> size{0};  // of the tiles' file: where the next tile goes
     std::vector<SheetTile> tiles;
     std::string failure;  // why a tile could not be kept; the sheet is then not written
     ContactSheet() = default;
@@ -45,8 +49,12 @@ struct ContactSheet {
 // the file system has no unnamed files, in the temporary directory).
 Status sheet_start(ContactSheet& sheet, const std::string& path);
 
-// Adds the picture, scaled down at once, to the tiles' file.
-void sheet_add(ContactSheet& sheet, const IndexedImage& picture, const std::string& label);
+// Scales the picture down into the tiles' file as `tile`; safe on several threads at once.
+Status sheet_make_tile(ContactSheet& sheet, const IndexedImage& picture, const std::string& label, SheetTile& tile);
+
+// Adds tiles to the sheet, in order, then the failure that came after them, if any: why the
+// sheet is not written. Nothing is added after a failure.
+void sheet_keep(ContactSheet& sheet, std::vector<SheetTile>& tiles, const std::string& failure);
 
 // How the sheet is laid out: every cell as large as the largest tile, its name under it
 // (cut to the cell's width), on a dark ground. An empty sheet is one empty cell.

@@ -19,6 +19,7 @@
 #include "input_file/input_file.h"
 #include "manifest/manifest.h"
 #include "manifest/palette_files.h"
+#include "ordered_work/ordered_work.h"
 #include "palette/presets.h"
 #include "png/png_io.h"
 #include "render/pixel_shape.h"
@@ -29,12 +30,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -45,11 +48,12 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zrvunpack [-o DIR] [-q] [-P N] [--aspect 1:1|4:3] [--keep-extension] FILE...\n"
-    "       zrvunpack --screens [--stops] [-o DIR] [-q] [-P N] [-V N] [--keep-extension] FILE...\n"
-    "       zrvunpack --info [--json] [-P N] FILE...\n"
+    "usage: zrvunpack [-o DIR] [-q] [-j N] [-P N] [--aspect 1:1|4:3] [--keep-extension] FILE...\n"
+    "       zrvunpack --screens [--stops] [-o DIR] [-q] [-j N] [-P N] [-V N]\n"
+    "                 [--keep-extension] FILE...\n"
+    "       zrvunpack --info [--json] [-j N] [-P N] FILE...\n"
     "       zrvunpack --sheet=OUT.png [--parts|--stops] [--columns=N] [--shrink=N]\n"
-    "                 [-P N] [-V N] FILE...\n"
+    "                 [-j N] [-P N] [-V N] FILE...\n"
     "Writes every picture of each picture file, in file order, as DIR/NAME-000.png,\n"
     "NAME-001.png, ... (NAME: the file's base name, case kept, with its extension where\n"
     "two inputs' would be the same), each with its palette as\n"
@@ -72,6 +76,8 @@ constexpr const char* kUsage =
     "  --keep-extension  NAME with the file's extension always (CARD.ZRV-000.png)\n"
     "  -o DIR        where the files go (default: the current directory; made when missing)\n"
     "  -q            no progress line\n"
+    "  -j, --jobs N  files worked on at once (1..1024; default: the cores the process may\n"
+    "                use); the outputs, messages and their order are those of -j 1\n"
     "  -P N          built-in palette N (0..6) for pictures without one, as zrvl -PN (default 2)\n"
     "  -V N          the screens at tone N % (0..100), as zrvl -VN (default 100)\n"
     "  --aspect S    the pixel shape the PNGs record: 1:1, square as the machine shows\n"
@@ -80,6 +86,8 @@ constexpr const char* kUsage =
     "  --version     the version\n";
 
 constexpr ToolUsage kTool = {"zrvunpack", kUsage};
+
+constexpr int kMostJobs = 1024;  // files worked on at once, at most
 
 // What a run writes of each file.
 enum class Output { kParts, kScreens, kStops };
@@ -92,6 +100,8 @@ struct Progress {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now(), drawn{};
 };
 
+// The run's settings, read alone while files are worked on at once, and what the files
+// gave it, which only the thread that takes them in input order changes.
 struct Run {
     std::filesystem::path dir = ".";
     Settings settings;  // -P, -V, and the clear of -C
@@ -106,6 +116,30 @@ struct Run {
     Progress progress;
     bool failed = false;
     bool stopped = false;  // an output could not be written: as a full disk, the rest would fail alike
+    // The first file (by its place among the inputs) that stopped the run; nothing after
+    // it is written, also while files after it are still being worked on.
+    std::atomic<size_t> first_stop{std::numeric_limits<size_t>::max()};
+};
+
+// What the work on one file gives the run, kept until every file before it is taken, so
+// that a run on many cores says and writes what a run on one does, in the same order.
+struct FileOutcome {
+    std::vector<std::string> messages;  // for standard error, in the order said
+    bool failed = false;
+    bool stopped = false;  // an output of it could not be written: the run stops with it
+    long pictures = -1;    // its pictures, or -1 on failure
+    std::vector<PendingFile> outputs;  // written whole beside their names, renamed in when taken
+    std::set<std::string> written_in;
+    std::optional<FileInfo> info;  // with --info
+    std::vector<SheetTile> tiles;  // with --sheet
+    std::string sheet_failure;
+};
+
+// The work on one file: the run, the file's place among its inputs, what it gives.
+struct Job {
+    Run& run;
+    size_t index = 0;
+    FileOutcome out;
 };
 
 // Takes the progress line off the terminal, so that a message stands on a line of its own.
@@ -146,6 +180,37 @@ void complain(Run& run, const std::string& what, const std::string& why) {
     run.failed = true;
 }
 
+// The same for one file's work, said when the run takes it.
+void say(Job& job, const std::string& text) { job.out.messages.push_back(text); }
+void complain(Job& job, const std::string& what, const std::string& why) {
+    say(job, what + ": " + why);
+    job.out.failed = true;
+}
+
+// Takes what a file's work gave into the run, its outputs given their names in the order
+// written; false when the run stops with it. `index` is its place among the inputs.
+bool take_outcome(Run& run, FileOutcome& out, size_t index) {
+    for (const std::string& text : out.messages) say(run, text);
+    bool renaming = true;
+    for (PendingFile& output : out.outputs) {
+        if (!renaming) {
+            pending_file_abandon(output);
+        } else if (Status renamed = pending_file_commit(output, FileSync::kNone); !renamed.ok()) {
+            say(run, output.path + ": " + renamed.error + "; the run stops here");
+            out.failed = out.stopped = true, out.pictures = -1;
+            renaming = false;
+        }
+    }
+    out.outputs.clear();
+    if (out.stopped && index < run.first_stop.load()) run.first_stop.store(index);
+    run.failed = run.failed || out.failed;
+    run.written_in.insert(out.written_in.begin(), out.written_in.end());
+    if (out.info) run.infos.push_back(std::move(*out.info));
+    sheet_keep(run.sheet, out.tiles, out.sheet_failure);
+    run.stopped = run.stopped || out.stopped;
+    return !out.stopped;
+}
+
 // The device and inode of an existing file.
 bool file_id(const std::string& path, std::pair<dev_t, ino_t>& id) {
     struct stat st {};
@@ -155,10 +220,10 @@ bool file_id(const std::string& path, std::pair<dev_t, ino_t>& id) {
 }
 
 // True when the path is one of the run's inputs, which no output replaces; says so.
-bool is_input(Run& run, const std::string& path) {
+bool is_input(Job& job, const std::string& path) {
     std::pair<dev_t, ino_t> id;
-    if (!file_id(path, id) || !run.inputs.count(id)) return false;
-    complain(run, path, "is one of the inputs; not replaced");
+    if (!file_id(path, id) || !job.run.inputs.count(id)) return false;
+    complain(job, path, "is one of the inputs; not replaced");
     return true;
 }
 
@@ -171,17 +236,17 @@ std::string png_name(const std::string& name, size_t index, size_t count) {
 }
 
 // Says on standard error what the PNG of a picture cannot carry.
-void report_marks(Run& run, const std::string& input, size_t index, const std::string& png, const UnpackedPicture& p) {
+void report_marks(Job& job, const std::string& input, size_t index, const std::string& png, const UnpackedPicture& p) {
     const std::string picture = input + ": picture " + std::to_string(index) + (png.empty() ? "" : " (" + png + ")");
     if (p.outside_screen) {
         const std::string lines = std::to_string(p.image.height) + (p.image.height == 1 ? " line" : " lines");
-        say(run, picture + ", " + std::to_string(p.width * 8) + " x " + std::to_string(p.height) + " at " +
+        say(job, picture + ", " + std::to_string(p.width * 8) + " x " + std::to_string(p.height) + " at " +
                      std::to_string(p.x0 * 8) + "," + std::to_string(p.y0) + ", does not lie on the 640 x 400 screen; " +
                      (png.empty() ? "no PNG" : "its PNG holds the " + lines + " on it") + ", its bytes are kept for packing");
     }
     if (p.screen_dependent)
-        say(run, picture + " depends on what the screen held before it; its PNG shows it on a cleared screen");
-    if (p.writes_outside) say(run, picture + " writes outside its own area; its PNG holds only that area");
+        say(job, picture + " depends on what the screen held before it; its PNG shows it on a cleared screen");
+    if (p.writes_outside) say(job, picture + " writes outside its own area; its PNG holds only that area");
 }
 
 // Gives a PNG of the run its place on the screen, pixel shape and texts.
@@ -229,25 +294,41 @@ ManifestPicture manifest_entry(const UnpackedPicture& p, const std::string& png,
 }
 
 // Writes one output of the run, unless it would replace an input; false when it was not
-// written. The first that cannot be written stops the run, with one message. Outputs are
-// not synced one by one: the run makes them durable at its end.
-bool write_output(Run& run, const std::string& path, const std::function<Status()>& write) {
-    if (run.stopped || is_input(run, path)) return false;
+// written. The first that cannot be written stops the run, with one message: nothing more
+// of its file, nor of any file after it, takes its name. Outputs are not synced one by one:
+// the run makes them durable at its end.
+bool write_output(Job& job, const std::string& path, const std::function<Status()>& write) {
+    if (job.out.stopped || job.run.first_stop.load() < job.index || is_input(job, path)) return false;
     if (Status written = write(); !written.ok()) {
-        complain(run, path, written.error + "; the run stops here");
-        run.stopped = true;
+        complain(job, path, written.error + "; the run stops here");
+        job.out.stopped = true;
+        size_t first = job.run.first_stop.load();
+        while (job.index < first && !job.run.first_stop.compare_exchange_weak(first, job.index)) {
+        }
         return false;
     }
-    if (path != "-") run.written_in.insert(std::filesystem::path(path).parent_path().string());
+    if (path != "-") job.out.written_in.insert(std::filesystem::path(path).parent_path().string());
     return true;
 }
 
-// Writes text, or a PNG, as one output of the run.
-bool write_text(Run& run, const std::string& path, const std::string& text) {
-    return write_output(run, path, [&] { return replace_file(path, text.data(), text.size(), FileSync::kNone); });
+// Writes bytes as one output of a file, under their name once the file is taken.
+bool write_bytes(Job& job, const std::string& path, const void* data, size_t size) {
+    PendingFile output;
+    if (!write_output(job, path, [&] { return pending_file_write(path, data, size, output, FileSync::kNone); }))
+        return false;
+    job.out.outputs.push_back(std::move(output));
+    return true;
 }
-bool write_png(Run& run, const std::string& path, const IndexedImage& image) {
-    return write_output(run, path, [&] { return write_indexed_png(path, image, FileSync::kNone); });
+
+// Writes text, or a PNG, as one output of a file.
+bool write_text(Job& job, const std::string& path, const std::string& text) {
+    return write_bytes(job, path, text.data(), text.size());
+}
+bool write_png(Job& job, const std::string& path, const IndexedImage& image) {
+    std::vector<uint8_t> bytes;
+    Status encoded = encode_indexed_png(image, bytes);
+    if (!encoded.ok()) return write_output(job, path, [&] { return encoded; });
+    return write_bytes(job, path, bytes.data(), bytes.size());
 }
 
 // Makes every output of the run durable at once: one sync of each file system written to.
@@ -264,20 +345,29 @@ void sync_outputs(Run& run) {
 }
 
 // Writes a picture's PNG and, for editors, its palette as a GIMP palette and a swatch PNG.
-bool write_picture_files(Run& run, const std::string& png, const std::string& title, const UnpackedPicture& p) {
-    const std::string path = (run.dir / png).string();
+bool write_picture_files(Job& job, const std::string& png, const std::string& title, const UnpackedPicture& p) {
+    const std::string path = (job.run.dir / png).string();
     const std::string gpl = gimp_palette_text(title, p.image.colors, p.shown);
     IndexedImage swatch = swatch_image(p.image.colors);
     swatch.texts = {{"Software", "zrvunpack"}, {"Title", title}};
-    bool written = write_png(run, path, p.image);
-    written = write_text(run, gimp_palette_name(path), gpl) && written;
-    written = write_png(run, swatch_name(path), swatch) && written;
+    bool written = write_png(job, path, p.image);
+    written = write_text(job, gimp_palette_name(path), gpl) && written;
+    written = write_png(job, swatch_name(path), swatch) && written;
     return written;
+}
+
+// Makes a picture's small copy for the sheet, unless an earlier one of the file failed.
+void keep_tile(Job& job, const IndexedImage& picture, const std::string& label) {
+    if (!job.out.sheet_failure.empty()) return;
+    SheetTile tile;
+    if (Status made = sheet_make_tile(job.run.sheet, picture, label, tile); !made.ok()) job.out.sheet_failure = made.error;
+    else job.out.tiles.push_back(std::move(tile));
 }
 
 // Unpacks one file's pictures: their PNGs and palettes, one picture at a time, then its
 // manifest; or, for a sheet, their small copies. The number of pictures, or -1 on failure.
-long unpack_parts(Run& run, const InputName& input, const LoadedFile& loaded) {
+long unpack_parts(Job& job, const InputName& input, const LoadedFile& loaded) {
+    const Run& run = job.run;
     const long count = count_pictures(loaded.input());
     Manifest manifest;
     manifest.source = input.file;
@@ -292,35 +382,36 @@ long unpack_parts(Run& run, const InputName& input, const LoadedFile& loaded) {
         const std::string stem = numbered.substr(0, numbered.size() - 4);
         const std::string png = p.image.pixels.empty() ? "" : numbered;
         if (for_sheet) {
-            if (!png.empty()) sheet_add(run.sheet, p.image, stem);
+            if (!png.empty()) keep_tile(job, p.image, stem);
             return;
         }
         const std::string bytes = keeps_bytes(p) ? stem + ".bin" : "";
         if (!bytes.empty())
-            written = write_text(run, (run.dir / bytes).string(),
+            written = write_text(job, (run.dir / bytes).string(),
                                  std::string(reinterpret_cast<const char*>(loaded.input().buffer) + p.offset,
                                              static_cast<size_t>(p.bytes))) &&
                       written;
         manifest.pictures.push_back(manifest_entry(p, png, bytes));
-        report_marks(run, input.shown, i, png, p);
+        report_marks(job, input.shown, i, png, p);
         if (png.empty()) return;
         stamp(p.image, p.x0 * 8, p.y0, run.shape,
               {{"Source file", manifest.source},
                {"Picture", std::to_string(i)},
                {"Kind", kind_name(kind_of_image_type(p.image_type))}});
-        written = write_picture_files(run, png, manifest.source + " picture " + std::to_string(i), p) && written;
+        written = write_picture_files(job, png, manifest.source + " picture " + std::to_string(i), p) && written;
     };
     unpack_pictures(loaded.input(), run.settings.preset_number, take);
     if (for_sheet) return count;
     const std::string json = manifest_json(manifest);
     const std::string path = (run.dir / (input.name + ".json")).string();
-    written = write_text(run, path, json) && written;
+    written = write_text(job, path, json) && written;
     return written ? count : -1;
 }
 
 // Writes the screen a file leaves, or the screen at each of its stops; or, for a sheet,
 // their small copies. The number of pictures shown, or -1 on failure.
-long unpack_screens(Run& run, const InputName& input, const LoadedFile& loaded) {
+long unpack_screens(Job& job, const InputName& input, const LoadedFile& loaded) {
+    const Run& run = job.run;
     const bool stops = run.output == Output::kStops;
     const long pictures = count_pictures(loaded.input());
     const size_t count = stops && input.is_p_file ? static_cast<size_t>(pictures) : 1;
@@ -329,84 +420,91 @@ long unpack_screens(Run& run, const InputName& input, const LoadedFile& loaded) 
     file_screens(loaded.input(), run.settings, input.is_p_file, moments, [&](int stop, IndexedImage& screen) {
         const std::string png = stops ? png_name(input.name, static_cast<size_t>(stop), count) : input.name + ".png";
         if (!run.sheet_path.empty())
-            return sheet_add(run.sheet, screen, stops ? png.substr(0, png.size() - 4) : input.file);
+            return keep_tile(job, screen, stops ? png.substr(0, png.size() - 4) : input.file);
         std::vector<ImageText> texts = {{"Source file", input.file}};
         if (stops) texts.push_back({"Stop", std::to_string(stop)});
         stamp(screen, 0, 0, run.shape, texts);
-        written = write_png(run, (run.dir / png).string(), screen) && written;
+        written = write_png(job, (run.dir / png).string(), screen) && written;
     });
     return written ? pictures : -1;
 }
 
-// The checks on a file's NAME before any output of it is written: a name at all, one the
-// manifest and the PNGs' texts can hold, and one that no earlier input of the run has.
-bool name_is_free(Run& run, const InputName& input, std::map<std::string, std::string>& taken) {
-    if (input.name.empty()) return complain(run, input.shown, "no file name"), false;
-    if (!json_can_hold(input.file))
-        return complain(run, input.shown,
-                        "the name is neither UTF-8 nor code page 932, which the manifest and the PNGs cannot hold"),
-               false;
-    const auto [earlier, added] = taken.emplace(input.name, input.shown);
-    if (!added)
-        complain(run, input.shown,
-                 "same name " + input.name + " as " + earlier->second + "; refused, as its files would replace those");
-    return added;
+// Why each input's NAME can take no outputs ("" where it can), found in input order before
+// any output is written: a name at all, one the manifest and the PNGs' texts can hold, and
+// one that no earlier input of the run has.
+std::vector<std::string> names_refused(const std::vector<InputName>& inputs) {
+    std::vector<std::string> refused(inputs.size());
+    std::map<std::string, std::string> taken;  // NAME -> the input that has it
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const InputName& input = inputs[i];
+        if (!input.refusal.empty()) continue;
+        if (input.name.empty()) refused[i] = "no file name";
+        else if (!json_can_hold(input.file))
+            refused[i] = "the name is neither UTF-8 nor code page 932, which the manifest and the PNGs cannot hold";
+        else if (const auto [earlier, added] = taken.emplace(input.name, input.shown); !added)
+            refused[i] = "same name " + input.name + " as " + earlier->second + "; refused, as its files would replace those";
+    }
+    return refused;
 }
 
 // Says why an input was not read, in the report of --info too.
-void not_read(Run& run, const InputName& input, const std::string& why) {
-    if (run.info) {
+void not_read(Job& job, const InputName& input, const std::string& why) {
+    if (job.run.info) {
         FileInfo unread;
         unread.name = input.shown, unread.name_bytes = input.shown_bytes, unread.error = why;
-        run.infos.push_back(std::move(unread));
+        job.out.info = std::move(unread);
     }
-    complain(run, input.shown, why);
+    complain(job, input.shown, why);
 }
 
 // A MAG file's one picture: its line of --info, its PNG at its place, or its small copy
 // on the sheet. 1, or -1 when it cannot be read or written.
-long take_mag(Run& run, const InputName& input, const LoadedFile& loaded) {
+long take_mag(Job& job, const InputName& input, const LoadedFile& loaded) {
+    const Run& run = job.run;
     const uint8_t* bytes = loaded.input().buffer;
     if (run.info) {
         FileInfo info = mag_file_info(input.shown, bytes, loaded.size());
         info.name_bytes = input.shown_bytes;
         const bool read = info.error.empty();
-        if (!read) complain(run, input.shown, info.error);
-        run.infos.push_back(std::move(info));
+        if (!read) complain(job, input.shown, info.error);
+        job.out.info = std::move(info);
         return read ? 1 : -1;
     }
     IndexedImage image;
     if (const Status read = mag_image(bytes, loaded.size(), image); !read.ok())
-        return complain(run, input.shown, read.error), -1;
-    if (!run.sheet_path.empty()) return sheet_add(run.sheet, image, input.file), 1;
+        return complain(job, input.shown, read.error), -1;
+    if (!run.sheet_path.empty()) return keep_tile(job, image, input.file), 1;
     stamp(image, image.offset_x, image.offset_y, run.shape, {{"Source file", input.file}, {"Kind", "mag"}});
-    return write_png(run, (run.dir / (input.name + ".png")).string(), image) ? 1 : -1;
+    return write_png(job, (run.dir / (input.name + ".png")).string(), image) ? 1 : -1;
 }
 
 // Reads one input and does the run's work on it: the number of its pictures, or -1.
-long take_input(Run& run, const InputName& input, std::map<std::string, std::string>& taken) {
-    if (!input.refusal.empty()) return not_read(run, input, input.refusal), -1;
+// Nothing is done once a file before it has stopped the run.
+long take_input(Job& job, const InputName& input, const std::string& name_refused) {
+    const Run& run = job.run;
+    if (run.first_stop.load() < job.index) return -1;
+    if (!input.refusal.empty()) return not_read(job, input, input.refusal), -1;
     const bool writes_files = !run.info && run.sheet_path.empty();
-    if (writes_files && !name_is_free(run, input, taken)) return -1;
+    if (writes_files && !name_refused.empty()) return complain(job, input.shown, name_refused), -1;
     LoadedFile loaded;
     const Status read = input.path == "-" ? load_input_fd(STDIN_FILENO, loaded) : load_input(input.path, loaded);
-    if (!read.ok()) return not_read(run, input, read.error), -1;
-    if (input.is_mag) return take_mag(run, input, loaded);
+    if (!read.ok()) return not_read(job, input, read.error), -1;
+    if (input.is_mag) return take_mag(job, input, loaded);
     if (run.info) {
-        run.infos.push_back(file_info(input.shown, input.is_p_file, loaded.input(), loaded.size(),
-                                      run.settings.preset_number));
-        run.infos.back().name_bytes = input.shown_bytes;
-        return static_cast<long>(run.infos.back().pictures.size());
+        job.out.info = file_info(input.shown, input.is_p_file, loaded.input(), loaded.size(), run.settings.preset_number);
+        job.out.info->name_bytes = input.shown_bytes;
+        return static_cast<long>(job.out.info->pictures.size());
     }
-    return run.output == Output::kParts ? unpack_parts(run, input, loaded) : unpack_screens(run, input, loaded);
+    return run.output == Output::kParts ? unpack_parts(job, input, loaded) : unpack_screens(job, input, loaded);
 }
 
 // Writes the contact sheet of the run, page by page.
-void write_sheet(Run& run, const GlyphFont& font) {
-    if (!run.sheet.failure.empty()) return complain(run, run.sheet_path, run.sheet.failure);
+void write_sheet(Job& job, const GlyphFont& font) {
+    Run& run = job.run;
+    if (!run.sheet.failure.empty()) return complain(job, run.sheet_path, run.sheet.failure);
     const SheetLayout layout = sheet_layout(run.sheet);
     if (layout.pages > 1 && run.sheet_path == "-")
-        return complain(run, "standard output",
+        return complain(job, "standard output",
                         "the sheet takes " + std::to_string(layout.pages) + " pages of at most " +
                             std::to_string(kSheetSide) + " pixels, one file each; name the sheet's file");
     IndexedImage form;
@@ -414,7 +512,7 @@ void write_sheet(Run& run, const GlyphFont& font) {
     form.texts = {{"Software", "zrvunpack"}};
     for (int page = 0; page < layout.pages; ++page) {
         const std::string name = sheet_page_name(run.sheet_path, layout, page);
-        if (!write_output(run, name, [&] { return sheet_write_page(run.sheet, layout, font, page, name, form); })) return;
+        if (!write_output(job, name, [&] { return sheet_write_page(run.sheet, layout, font, page, name, form); })) return;
     }
 }
 
@@ -437,12 +535,14 @@ int main(int argc, char** argv) {
     bool quiet = false, dir_given = false, screens = false, stops = false, parts = false, keep_extension = false;
     std::string stdin_name = "stdin";
     std::vector<std::string> arguments;
-    OptionWalk walk(argc, argv, kTool, "o:qP:V:",
+    unsigned jobs = 0;  // files at once; 0 for the cores the process may use
+    OptionWalk walk(argc, argv, kTool, "o:qP:V:j:",
                     {{"screens", no_argument, nullptr, 's'},
                      {"stops", no_argument, nullptr, 'S'},
                      {"parts", no_argument, nullptr, 'p'},
                      {"info", no_argument, nullptr, 'i'},
-                     {"json", no_argument, nullptr, 'j'},
+                     {"json", no_argument, nullptr, 'J'},
+                     {"jobs", required_argument, nullptr, 'j'},
                      {"sheet", required_argument, nullptr, 'e'},
                      {"columns", required_argument, nullptr, 'c'},
                      {"shrink", required_argument, nullptr, 'k'},
@@ -461,7 +561,8 @@ int main(int argc, char** argv) {
         else if (option == 'S') stops = true;
         else if (option == 'p') parts = true;
         else if (option == 'i') run.info = true;
-        else if (option == 'j') run.json = true;
+        else if (option == 'J') run.json = true;
+        else if (option == 'j') jobs = static_cast<unsigned>(walk.number("-j", 1, kMostJobs));
         else if (option == 'e') run.sheet_path = v;
         else if (option == 'c') run.sheet.columns = walk.number("--columns", 1, 1000);
         else if (option == 'k') run.sheet.shrink = walk.number("--shrink", 1, 16);
@@ -481,6 +582,7 @@ int main(int argc, char** argv) {
     if (std::count(arguments.begin(), arguments.end(), "-") > 1) walk.usage_error("standard input can be read once");
     run.output = stops ? Output::kStops : (screens || (!run.sheet_path.empty() && !parts)) ? Output::kScreens
                                                                                            : Output::kParts;
+    if (jobs == 0) jobs = usable_cores();
     GlyphFont font;
     if (!run.sheet_path.empty()) {
         if (Status loaded = load_unifont(font); !loaded.ok()) return say(run, loaded.error), 1;
@@ -502,11 +604,32 @@ int main(int argc, char** argv) {
     }
     run.progress.shown = !quiet && isatty(STDERR_FILENO);
     run.progress.total = inputs.size();
-    std::map<std::string, std::string> taken;  // NAME -> the input that has it
-    for (size_t i = 0; i < inputs.size() && !run.stopped; ++i)
-        progress_step(run.progress, inputs[i].shown, take_input(run, inputs[i], taken));
+    const std::vector<std::string> refused = names_refused(inputs);
+    // Files worked on at once, each one's outcome taken in input order. An outcome holds no
+    // input: a few more of them than the jobs may wait while the main thread writes.
+    const size_t window = static_cast<size_t>(jobs) * 4;
+    std::vector<FileOutcome> outcomes(window);
+    run_in_order(
+        inputs.size(), jobs, window,
+        [&](size_t i, size_t slot) {
+            Job job{run, i, {}};
+            job.out.pictures = take_input(job, inputs[i], refused[i]);
+            outcomes[slot] = std::move(job.out);
+        },
+        [&](size_t i, size_t slot) {
+            FileOutcome out = std::exchange(outcomes[slot], {});
+            const bool go_on = take_outcome(run, out, i);
+            progress_step(run.progress, inputs[i].shown, out.pictures);
+            return go_on;
+        });
+    for (FileOutcome& untaken : outcomes)  // files begun after the one that stopped the run
+        for (PendingFile& output : untaken.outputs) pending_file_abandon(output);
     progress_end(run.progress);
-    if (!run.sheet_path.empty()) write_sheet(run, font);
+    if (!run.sheet_path.empty()) {
+        Job job{run, inputs.size(), {}};
+        write_sheet(job, font);
+        take_outcome(run, job.out, job.index);
+    }
     sync_outputs(run);
     if (run.info) {
         if (run.json) std::fputs(info_json(run.infos, run.settings.preset_number).c_str(), stdout);
