@@ -381,7 +381,7 @@ void folder_rows(benchmark::internal::Benchmark* b) {
     for (int mode = 0; mode < 3; ++mode)
         for (int count : {2000, 20000}) {
             if (mode == 2 && count == 20000) continue;  // 80,000 files written: the screens say it
-            for (int jobs : {1, 2, 4, 0, -2}) b->Args({mode, count, jobs});
+            for (int jobs : {1, 2, 4, 8, 0, -2}) b->Args({mode, count, jobs});
         }
 }
 
