@@ -298,7 +298,7 @@ TEST(Inputs, WildcardsFindWhatZrvlFindsAndOtherFilesAreRefused) {
     const ProcessResult refused = scene.run("zrvunpack", {"-o", "u", "notes.txt", "lower", "GONE.P"});
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_EQ(refused.err,
-              "zrvunpack: notes.txt: not a .ZRV or .P file\n"
+              "zrvunpack: notes.txt: not a .ZRV, .P or .MAG file\n"
               "zrvunpack: GONE.P: No such file or directory\n");
     EXPECT_TRUE(file_exists(scene.file("u/lower-000.png")));
     EXPECT_TRUE(file_exists(scene.file("u/lower.json")));

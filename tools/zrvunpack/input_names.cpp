@@ -97,7 +97,7 @@ std::vector<InputName> find_inputs(const std::vector<std::string>& arguments, co
         }
         const bool named = !has_wildcard(argument) && !dos_extension_part(argument).empty();
         if (named && !is_input_name(argument)) {
-            inputs.push_back(refused(argument, "not a .ZRV or .P file"));
+            inputs.push_back(refused(argument, "not a .ZRV, .P or .MAG file"));
             continue;
         }
         // Without an extension, an argument stands for that name with any extension.
