@@ -14,23 +14,40 @@ constexpr char kReplacement = '?';
 // True for a C0 control character or DEL.
 bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
-}  // namespace
+// One direction of conversion: an iconv descriptor opened once, and the lock that lets
+// one thread at a time use it (the descriptor holds the conversion's state).
+struct Converter {
+    iconv_t cd;
+    std::mutex lock;
+};
 
-bool cp932_to_utf8(std::string_view text, std::string& out) {
-    static iconv_t cd = iconv_open("UTF-8", "CP932");
-    static std::mutex lock;  // the descriptor holds the conversion's state: one thread at a time
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    const std::lock_guard<std::mutex> held(lock);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    out.resize(text.size() * 3 + 8);  // one code page 932 byte becomes at most three UTF-8 bytes
+// The text converted whole; false when a character cannot be. An input byte becomes at
+// most `growth` output bytes.
+bool convert_whole(Converter& c, size_t growth, std::string_view text, std::string& out) {
+    if (c.cd == reinterpret_cast<iconv_t>(-1)) return false;
+    const std::lock_guard<std::mutex> held(c.lock);
+    iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
+    out.resize(text.size() * growth + 8);
     char* in = const_cast<char*>(text.data());
     size_t in_left = text.size();
     char* dst = out.data();
     size_t out_left = out.size();
-    if (iconv(cd, &in, &in_left, &dst, &out_left) == static_cast<size_t>(-1)) return false;
-    if (iconv(cd, nullptr, nullptr, &dst, &out_left) == static_cast<size_t>(-1)) return false;
+    if (iconv(c.cd, &in, &in_left, &dst, &out_left) == static_cast<size_t>(-1)) return false;
+    if (iconv(c.cd, nullptr, nullptr, &dst, &out_left) == static_cast<size_t>(-1)) return false;
     out.resize(out.size() - out_left);
     return true;
+}
+
+}  // namespace
+
+bool cp932_to_utf8(std::string_view text, std::string& out) {
+    static Converter c{iconv_open("UTF-8", "CP932"), {}};
+    return convert_whole(c, 3, text, out);  // a code page 932 byte becomes at most three UTF-8 bytes
+}
+
+bool utf8_to_cp932(std::string_view text, std::string& out) {
+    static Converter c{iconv_open("CP932", "UTF-8"), {}};
+    return convert_whole(c, 2, text, out);
 }
 
 std::string machine_name(std::string_view name) {

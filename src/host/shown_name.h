@@ -8,6 +8,9 @@
 // Code page 932 bytes as UTF-8; false when they are not valid code page 932.
 bool cp932_to_utf8(std::string_view text, std::string& out);
 
+// UTF-8 text as code page 932; false when it has a character code page 932 lacks.
+bool utf8_to_cp932(std::string_view text, std::string& out);
+
 // A name as UTF-8: UTF-8 as it is, else code page 932 (as the machine's disks hold names)
 // converted; false when it is neither.
 bool name_as_utf8(std::string_view name, std::string& out);

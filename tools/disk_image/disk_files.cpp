@@ -4,29 +4,9 @@
 #include "host/shown_name.h"
 #include "pc98/dos_names.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <mutex>
 
 namespace {
-
-// UTF-8 text as code page 932; false when it has a character code page 932 lacks.
-bool utf8_to_cp932(const std::string& text, std::string& out) {
-    static iconv_t cd = iconv_open("CP932", "UTF-8");
-    static std::mutex lock;  // the descriptor holds the conversion's state: one thread at a time
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    const std::lock_guard<std::mutex> held(lock);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    out.resize(text.size() * 2 + 8);
-    char* in = const_cast<char*>(text.data());
-    size_t in_left = text.size();
-    char* dst = out.data();
-    size_t out_left = out.size();
-    if (iconv(cd, &in, &in_left, &dst, &out_left) == static_cast<size_t>(-1)) return false;
-    out.resize(out.size() - out_left);
-    return true;
-}
 
 void read_volume(const Disk& disk, ImageVolume& volume) {
     if (!volume.partition.refusal.empty()) {

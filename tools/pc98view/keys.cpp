@@ -1,32 +1,14 @@
 // Key presses in the window to key codes and viewer commands.
 #include "keys.h"
 
+#include "host/shown_name.h"
 #include "pc98/key_codes.h"
-
-#include <iconv.h>
-
-#include <cstring>
 
 namespace {
 
 constexpr uint16_t kAlt = KMOD_ALT;
 constexpr uint16_t kCtrl = KMOD_CTRL;
 constexpr uint16_t kCommandModifiers = KMOD_ALT | KMOD_CTRL | KMOD_GUI;
-
-// UTF-8 to code page 932; empty when the text has a character the machine cannot type.
-std::string to_cp932(const char* utf8) {
-    static iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return "";
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    const size_t length = std::strlen(utf8);
-    std::string out(length * 2 + 4, '\0');
-    char* in = const_cast<char*>(utf8);
-    char* dst = out.data();
-    size_t in_left = length, out_left = out.size();
-    if (iconv(cd, &in, &in_left, &dst, &out_left) == static_cast<size_t>(-1)) return "";
-    out.resize(out.size() - out_left);
-    return out;
-}
 
 // The host's keys for the machine's keys that type no character. Page Down rolls the
 // text up, to what follows, as the machine's ROLL UP does; Pause/Break is STOP.
@@ -96,5 +78,6 @@ std::string control_key_codes(const SDL_Keysym& key) {
 
 std::string text_key_codes(const char* utf8, uint16_t modifiers) {
     if (modifiers & kCommandModifiers) return "";
-    return to_cp932(utf8);
+    std::string cp932;  // empty when the text has a character the machine cannot type
+    return utf8_to_cp932(utf8, cp932) ? cp932 : std::string();
 }
